@@ -1,0 +1,42 @@
+// Wall-clock readings through one function, replaceable in tests.
+#include "platform/clock.h"
+
+#include <ctime>
+#include <mutex>
+
+namespace {
+std::mutex gClockLock;
+std::function<DATETIME()> gTestClock;
+}  // namespace
+
+DATETIME DateTimeFromEpoch(long long seconds, int hundredths) {
+    time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    localtime_r(&t, &local);
+    DATETIME dt{};
+    dt.hours = static_cast<uint8_t>(local.tm_hour);
+    dt.minutes = static_cast<uint8_t>(local.tm_min);
+    dt.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    dt.hundredths = static_cast<uint8_t>(hundredths);
+    dt.day = static_cast<uint8_t>(local.tm_mday);
+    dt.month = static_cast<uint8_t>(local.tm_mon + 1);
+    dt.year = static_cast<uint16_t>(local.tm_year + 1900);
+    dt.timezone = static_cast<int16_t>(-local.tm_gmtoff / 60);
+    dt.weekday = static_cast<uint8_t>(local.tm_wday);
+    return dt;
+}
+
+DATETIME QueryDateTime() {
+    {
+        std::lock_guard<std::mutex> hold(gClockLock);
+        if (gTestClock) return gTestClock();
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return DateTimeFromEpoch(now.tv_sec, static_cast<int>(now.tv_nsec / 10000000));
+}
+
+void SetClockForTesting(std::function<DATETIME()> clock) {
+    std::lock_guard<std::mutex> hold(gClockLock);
+    gTestClock = std::move(clock);
+}

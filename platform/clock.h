@@ -1,0 +1,14 @@
+// The one source of wall-clock readings. Everything that asks "what time is it" calls
+// QueryDateTime(), so tests can put a clock of their own in its place.
+#pragma once
+#include <functional>
+#include "include/datetime.h"
+
+// The current local date and time (CLOCK_REALTIME through localtime_r), or the test clock.
+DATETIME QueryDateTime();
+
+// Converts a wall-clock time in seconds since the epoch to a local DATETIME.
+DATETIME DateTimeFromEpoch(long long seconds, int hundredths = 0);
+
+// Replaces the clock for tests; an empty function restores the real one.
+void SetClockForTesting(std::function<DATETIME()> clock);

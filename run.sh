@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds QEL and starts the scheduler in the current directory.
+# Options after the script name go to qel (NORESTART, NOREQUEUE, MIN, NOSX, INTL).
+set -euo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bash "$src/scripts/deps.sh"
+cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$src/build" -j"$(nproc)"
+if [ ! -x "$src/build/bin/qel" ]; then
+  echo "The scheduler qel is not built yet: only the platform layer and tests exist so far." >&2
+  exit 1
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting qel on Qt's offscreen platform (no windows are shown)." >&2
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec "$src/build/bin/qel" "$@"
