@@ -1,0 +1,61 @@
+// Cooperative stop for the scheduler's threads. A thread cannot be killed safely, so ending
+// one means asking it to stop: its sleeps wait on a condition variable that the stop wakes, and
+// it returns at its next wake-up. The stop sequence then joins it within a bound.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class StopSignal {
+public:
+    // Sets the stop flag and wakes every sleep of the thread.
+    void requestStop();
+    bool stopRequested() const;
+
+    // Sleep on the steady clock. true: the whole time passed; false: a stop was asked for
+    // (before or during the sleep). Any length works, weeks included.
+    bool sleepFor(std::chrono::milliseconds duration);
+    bool sleepUntil(std::chrono::steady_clock::time_point deadline);
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+};
+
+// Results of WorkerThread::start().
+inline constexpr int THREAD_STARTED = 0;
+inline constexpr int THREAD_ALREADY_RUNNING = -1;
+inline constexpr int THREAD_NOT_CREATED = -2;  // the system refused a new thread
+
+// A std::thread whose body receives its StopSignal, with a join that waits a bounded time.
+// A thread that does not end within the bound is left running (and detached when this object
+// goes), so that a stuck thread never stops the program from closing.
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    int start(std::function<void(StopSignal&)> body);
+    void requestStop();
+    bool started() const { return thread_.joinable(); }
+    bool ended() const;
+
+    // true when the thread has ended within the bound (and is joined), or was never started.
+    bool join(std::chrono::milliseconds bound);
+
+private:
+    struct Shared {
+        StopSignal stop;
+        std::mutex lock;
+        std::condition_variable endedChanged;
+        bool ended = false;
+    };
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};

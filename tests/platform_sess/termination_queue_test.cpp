@@ -1,0 +1,46 @@
+// The termination queue: first in first out, the stop's empty element, close releases readers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "platform/termination_queue.h"
+
+using namespace std::chrono_literals;
+
+TEST(TerminationQueue, EmptyElementWakesTheReaderAndCloseReleasesIt) {
+    TerminationQueue queue;
+    TerminationElement element;
+    EXPECT_EQ(queue.read(element, 20), TQ_TIMEOUT);
+
+    auto reader = std::async(std::launch::async, [&] {
+        TerminationElement got;
+        int rc = queue.read(got);
+        return std::make_pair(rc, got.length);
+    });
+    std::this_thread::sleep_for(20ms);
+    queue.writeEmpty();
+    ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(reader.get(), std::make_pair(TQ_READ_OK, 0u));
+
+    auto blocked = std::async(std::launch::async, [&] { return queue.read(element); });
+    std::this_thread::sleep_for(20ms);
+    queue.close();
+    ASSERT_EQ(blocked.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(blocked.get(), TQ_CLOSED);
+    queue.writeEmpty();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.read(element), TQ_CLOSED);
+}
+
+TEST(TerminationQueue, NoticeIsFourBytesReadSigned) {
+    // A result code of 65535 in the 16-bit field reads as -1.
+    const unsigned char bytes[4] = {0x07, 0x00, 0xFF, 0xFF};
+    TerminationNotice notice;
+    static_assert(sizeof(bytes) == sizeof(notice));
+    std::memcpy(&notice, bytes, sizeof(notice));
+    EXPECT_EQ(notice.sessionId, 7);
+    EXPECT_EQ(notice.result, -1);
+}
