@@ -1,0 +1,178 @@
+// Checks the string-table data file as it stands in the source tree: every line must read,
+// numbers must be unique and in their ranges, and known texts must be exact.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& source) {
+    std::vector<std::string> lines;
+    std::istringstream in(source);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IsWholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 6) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Undoes \n, \t and \\; false for any other backslash or a raw tab or carriage return.
+bool Unescape(const std::string& raw, std::string* text) {
+    text->clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\t' || c == '\r') {
+            return false;
+        }
+        if (c != '\\') {
+            text->push_back(c);
+            continue;
+        }
+        if (i + 1 == raw.size()) {
+            return false;
+        }
+        const char next = raw[++i];
+        if (next == 'n') {
+            text->push_back('\n');
+        } else if (next == 't') {
+            text->push_back('\t');
+        } else if (next == '\\') {
+            text->push_back('\\');
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct StringTable {
+    std::map<int, std::string> texts;
+    std::vector<int> order;               // numbers in file order
+    std::vector<std::string> problems;
+};
+
+const StringTable& Strings() {
+    static const StringTable table = [] {
+        StringTable result;
+        const std::string source = ReadFile(QEL_RESOURCES_DIR "/strings/strings.txt");
+        if (source.empty()) {
+            result.problems.push_back("strings.txt is missing or empty");
+        }
+        int lineNumber = 0;
+        for (const std::string& line : SplitLines(source)) {
+            ++lineNumber;
+            const std::string where = "strings.txt line " + std::to_string(lineNumber);
+            if (line.empty() || line[0] == '#') {
+                continue;
+            }
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos || !IsWholeNumber(line.substr(0, tab))) {
+                result.problems.push_back(where + ": not <number><TAB><text>");
+                continue;
+            }
+            const int number = std::stoi(line.substr(0, tab));
+            std::string text;
+            if (!Unescape(line.substr(tab + 1), &text)) {
+                result.problems.push_back(where + ": bad escape, raw tab or CR in the text");
+            }
+            if (!result.texts.emplace(number, text).second) {
+                result.problems.push_back(where + ": number " + std::to_string(number) +
+                                          " given twice");
+            }
+            result.order.push_back(number);
+        }
+        return result;
+    }();
+    return table;
+}
+
+bool InTableRange(int number) {
+    // The product word, version text, main title and the empty text after the version.
+    static const std::set<int> identity = {701, 775, 776, 777};
+    return (number >= 10000 && number <= 10055) || (number >= 12000 && number <= 12062) ||
+           (number >= 14000 && number <= 14233) || (number >= 16000 && number <= 16024) ||
+           identity.count(number) != 0;
+}
+
+TEST(StringTableData, EveryLineReadsAndEveryNumberIsUniqueSortedAndInItsRange) {
+    const StringTable& table = Strings();
+    for (const std::string& problem : table.problems) {
+        ADD_FAILURE() << problem;
+    }
+    EXPECT_GT(table.texts.size(), 290u);
+    for (size_t i = 0; i < table.order.size(); ++i) {
+        EXPECT_TRUE(InTableRange(table.order[i])) << table.order[i];
+        if (i > 0) {
+            EXPECT_LT(table.order[i - 1], table.order[i]) << "not sorted at " << table.order[i];
+        }
+    }
+}
+
+TEST(StringTableData, KnownTextsAreExact) {
+    struct Case {
+        int number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10000, "QEL Already Active."},
+        {14004, "QEL for OS/2 Initiated."},
+        {14005, "Log File Is:"},
+        {10027, "Error Reading Data File. RC: "},          // trailing blank
+        {14062, "Schedule Task "},                         // titles get " - name" appended
+        {16016, "Current clock reading is  :"},            // two blanks before the colon
+        {12061, "     File:               "},              // a 25-column report label
+        {12000, "   Date      Holiday Name                           DOW"},
+        {14019, "Log file already exists. Truncate file? Yes = Truncate, No = Append, "
+                "Cancel = Don't change log file."},
+        {14114, "D~ay of Month"},                          // mnemonic marker kept
+        {777, ""},
+        {776, "QEL for OS/2 - Version 3"},
+    };
+    const StringTable& table = Strings();
+    for (const Case& c : cases) {
+        auto found = table.texts.find(c.number);
+        ASSERT_NE(found, table.texts.end()) << c.number;
+        EXPECT_EQ(found->second, c.text) << c.number;
+    }
+}
+
+// The replacement-variable picker reads each name's modifiers from 14149 + 8 x position
+// and stops at the first number without a text.
+TEST(StringTableData, PickerModifierListsEndWhereTheirNamesSayTheyDo) {
+    const int modifierCounts[] = {8, 8, 6, 3, 2, 1};
+    const StringTable& table = Strings();
+    for (int position = 0; position < 6; ++position) {
+        EXPECT_EQ(table.texts.count(14143 + position), 1u) << "name " << position;
+        int count = 0;
+        while (count < 8 && table.texts.count(14149 + 8 * position + count) != 0) {
+            ++count;
+        }
+        EXPECT_EQ(count, modifierCounts[position]) << "name " << position;
+    }
+}
+
+}  // namespace
