@@ -3,6 +3,8 @@
 #include "include/api_records.h"
 #include "include/fixed_text.h"
 
+#include <type_traits>
+
 #include "golden.h"
 
 extern "C" {
@@ -10,6 +12,20 @@ void CBuildHolidayRequest(ApiRequest* request);
 void CBuildSignalRequest(ApiRequest* request);
 size_t CRecordSize(int which);
 }
+
+// Every gap of the request records is a named pad field, so a zero-filled record leaks no
+// stray bytes into a request. (EventData holds a union of parameter blocks of several sizes;
+// each block is checked instead.)
+static_assert(std::has_unique_object_representations_v<TaskData>);
+static_assert(std::has_unique_object_representations_v<JobQueueData>);
+static_assert(std::has_unique_object_representations_v<HolidayData>);
+static_assert(std::has_unique_object_representations_v<SignalData>);
+static_assert(std::has_unique_object_representations_v<TaskEventLinkData>);
+static_assert(std::has_unique_object_representations_v<FlushData>);
+static_assert(std::has_unique_object_representations_v<BlockData>);
+static_assert(std::has_unique_object_representations_v<JobTerminationParameters>);
+static_assert(std::has_unique_object_representations_v<FileParameters>);
+static_assert(std::has_unique_object_representations_v<PeriodicParameters>);
 
 namespace {
 
