@@ -112,6 +112,22 @@ int32_t MakeCalendarTime(std::tm* record, int64_t* seconds) {
     return 0;
 }
 
+int32_t CalendarSecondsOf(const CalendarDate& date, const TimeOfDay& time, int64_t* seconds) {
+    std::tm record{};
+    record.tm_year = date.year - 1900;
+    record.tm_mon = date.month - 1;
+    record.tm_mday = date.day;
+    record.tm_hour = time.hours;
+    record.tm_min = time.minutes;
+    record.tm_sec = time.seconds;
+    return MakeCalendarTime(&record, seconds);
+}
+
+int32_t CalendarSecondsOfReading(const DATETIME& reading, int64_t* seconds) {
+    return CalendarSecondsOf(CalendarDate{reading.month, reading.day, reading.year},
+                             TimeOfDay{reading.hours, reading.minutes, reading.seconds}, seconds);
+}
+
 int32_t FormatDateTime(const DATETIME& reading, char* buffer, size_t size, int32_t mode, bool international) {
     const unsigned first = international ? reading.day : reading.month;
     const unsigned second = international ? reading.month : reading.day;
@@ -205,8 +221,9 @@ int32_t CompareDates(const char* first, size_t firstSize, const char* second, si
     if (rcFirst < 0) return rcFirst;
     const int32_t rcSecond = ParseUsaDate(second, secondSize, &b, nullptr);
     if (rcSecond < 0) return rcSecond;
-    const int64_t left = (int64_t{a.tm_year} * 12 + a.tm_mon) * 32 + a.tm_mday;
-    const int64_t right = (int64_t{b.tm_year} * 12 + b.tm_mon) * 32 + b.tm_mday;
+    // Outside the range a day of the month is checked for its two digits only, so up to 99.
+    const int64_t left = (int64_t{a.tm_year} * 12 + a.tm_mon) * 100 + a.tm_mday;
+    const int64_t right = (int64_t{b.tm_year} * 12 + b.tm_mon) * 100 + b.tm_mday;
     if (left == right) return COMPARE_EQUAL;
     return left > right ? COMPARE_LATER : COMPARE_EARLIER;
 }

@@ -51,8 +51,14 @@ inline constexpr size_t kTimeTextSize = 9;      // HH:MM:SS
 // *seconds receives its point in time on one local-time scale without daylight saving
 // (seconds since 01/01/1970 00:00:00); the result is 0. Outside that range only a month
 // outside 0-11 is brought into range, the rest of the record is left as it is and the result
-// is DATE_OUT_OF_RANGE. The zone setting of the process plays no part.
+// is DATE_OUT_OF_RANGE. The zone setting of the process plays no part. A null record gives
+// DATE_BAD_ARGUMENT.
 int32_t MakeCalendarTime(std::tm* record, int64_t* seconds);
+
+// The point in time of a clock reading, or of a run-rule date and time, on the same scale as
+// MakeCalendarTime: 0, or DATE_OUT_OF_RANGE for a year outside 1970-2037.
+int32_t CalendarSecondsOfReading(const DATETIME& reading, int64_t* seconds);
+int32_t CalendarSecondsOf(const CalendarDate& date, const TimeOfDay& time, int64_t* seconds);
 
 // The stamp of a clock reading: MM/DD[/YY|/YYYY] HH:MM:SS, or with the international flag
 // DD.MM[.YY|.YYYY] HH.MM.SS. 0, or DATE_BUFFER_TOO_SMALL (the buffer then holds an empty text).
@@ -119,10 +125,11 @@ int32_t GetCurrentTimeString(char* buffer, size_t size, int32_t length);
 int32_t PadLeft(char* buffer, size_t size, size_t width, const char* fill);
 
 // International texts in requests (the INTL option). A date whose third character is '.' is
-// read as DD.MM.YYYY and rewritten as MM/DD/YYYY; a time whose third character is '.' is read
-// as HH.MM.SS (or HH.MM) and gets ':' in place of each '.' separator that is there. Only the
-// separators and digits that the text holds are touched, never its terminator. Result: 1 when
-// the text was rewritten, 0 when it was left as it is (the USA forms stay valid).
+// read as DD.MM.YYYY: characters 0-1 and 3-4 are exchanged and '/' is written at 2 and 5. A
+// time whose third character is '.' is read as HH.MM.SS or HH.MM and gets ':' at 2 and 5.
+// Position 5 is written only when the text reaches it, and a date shorter than five characters
+// is left as it is, so a terminator is never overwritten. Result: 1 when the text was
+// rewritten, 0 when it was left as it is (the USA forms stay valid).
 int32_t ConvertInternationalDate(char* text, size_t fieldSize);
 int32_t ConvertInternationalTime(char* text, size_t fieldSize);
 

@@ -93,6 +93,22 @@ TEST_P(CalendarArithmetic, NormalisesInsideAndOnlyCarriesMonthsOutside) {
     }
 }
 
+// Differences of points in time ignore daylight saving: the spring-forward night has its two
+// hours from 01:00 to 03:00 in every zone.
+TEST_P(CalendarArithmetic, SecondsOfReadingsAndRunRules) {
+    int64_t before = 0;
+    int64_t after = 0;
+    ASSERT_EQ(CalendarSecondsOfReading(Reading(2025, 3, 9, 1, 0, 0), &before), 0);
+    ASSERT_EQ(CalendarSecondsOf(CalendarDate{3, 9, 2025}, TimeOfDay{3, 0, 0}, &after), 0);
+    EXPECT_EQ(after - before, 7200);
+    ASSERT_EQ(CalendarSecondsOf(CalendarDate{1, 1, 1970}, TimeOfDay{0, 0, 1}, &before), 0);
+    EXPECT_EQ(before, 1);
+    ASSERT_EQ(CalendarSecondsOf(kDefaultLatestCalendarDate, TimeOfDay{23, 59, 59}, &after), 0);
+    EXPECT_EQ(after, 2145916799);
+    EXPECT_EQ(CalendarSecondsOf(CalendarDate{1, 1, 2038}, TimeOfDay{0, 0, 0}, &after), DATE_OUT_OF_RANGE);
+    EXPECT_EQ(CalendarSecondsOfReading(Reading(1969, 12, 31, 0, 0, 0), &after), DATE_OUT_OF_RANGE);
+}
+
 TEST_P(Stamps, FormatDateTimeByModeAndForm) {
     struct Case {
         int32_t mode;
@@ -313,6 +329,7 @@ TEST_P(UsaDates, Compare) {
         {"01/01/98", "01/01/1998", COMPARE_EQUAL},
         {"01/01/1960", "12/31/1960", COMPARE_EARLIER},  // outside the range by month and day too
         {"12/25/0000", "01/01/1993", COMPARE_EARLIER},
+        {"02/99/1960", "03/01/1960", COMPARE_EARLIER},  // checked for its layout only
         {kDefaultLatestDate, "12/31/2025", COMPARE_LATER},
         {"02/29/2023", "2/01/2024", DATE_NO_SUCH_DATE},  // the first text's code comes first
         {"02/28/2023", "2/01/2024", DATE_BAD_LENGTH},
