@@ -1,5 +1,5 @@
-// Checks the string-table data file as it stands in the source tree: every line must read,
-// numbers must be unique and in their ranges, and known texts must be exact.
+// Checks the string-table and help-panel data files as they stand in the source tree: every
+// line must read, numbers must be unique and in their ranges, and known texts must be exact.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -110,6 +110,68 @@ const StringTable& Strings() {
     return table;
 }
 
+struct PanelFile {
+    std::map<int, std::pair<std::string, std::string>> panels;   // number -> title, text
+    std::vector<std::string> problems;
+};
+
+const PanelFile& Panels() {
+    static const PanelFile file = [] {
+        PanelFile result;
+        const std::string source = ReadFile(QEL_RESOURCES_DIR "/help/panels.txt");
+        if (source.empty()) {
+            result.problems.push_back("panels.txt is missing or empty");
+        }
+        int lineNumber = 0;
+        std::string* text = nullptr;
+        bool seenPanel = false;
+        for (const std::string& line : SplitLines(source)) {
+            ++lineNumber;
+            const std::string where = "panels.txt line " + std::to_string(lineNumber);
+            if (line.find('\r') != std::string::npos || line.find('\t') != std::string::npos) {
+                result.problems.push_back(where + ": CR or tab in the line");
+            }
+            if (line.rfind("@@", 0) == 0) {
+                seenPanel = true;
+                const size_t numberStart = line.find_first_not_of(' ', 2);
+                const size_t numberEnd = line.find(' ', numberStart);
+                const std::string number = numberStart == std::string::npos
+                                               ? std::string()
+                                               : line.substr(numberStart, numberEnd - numberStart);
+                const std::string title =
+                    numberEnd == std::string::npos ? std::string() : line.substr(numberEnd + 1);
+                if (line.compare(0, 3, "@@ ") != 0 || !IsWholeNumber(number) || title.empty() ||
+                    title.front() == ' ') {
+                    result.problems.push_back(where + ": not \"@@ <number> <title>\"");
+                    text = nullptr;
+                    continue;
+                }
+                auto [slot, added] = result.panels.emplace(std::stoi(number),
+                                                           std::make_pair(title, std::string()));
+                if (!added) {
+                    result.problems.push_back(where + ": panel " + number + " given twice");
+                }
+                text = &slot->second.second;
+                continue;
+            }
+            if (seenPanel && !line.empty() && line[0] == '#') {
+                result.problems.push_back(where +
+                                          ": a comment after the first panel is shown as text");
+            }
+            if (text == nullptr) {
+                // The text of a refused "@@" line was reported with that line.
+                if (!seenPanel && !line.empty() && line[0] != '#') {
+                    result.problems.push_back(where + ": text before the first panel");
+                }
+                continue;
+            }
+            text->append(line).push_back('\n');
+        }
+        return result;
+    }();
+    return file;
+}
+
 bool InTableRange(int number) {
     // The product word, version text, main title and the empty text after the version.
     static const std::set<int> identity = {701, 775, 776, 777};
@@ -172,6 +234,23 @@ TEST(StringTableData, PickerModifierListsEndWhereTheirNamesSayTheyDo) {
             ++count;
         }
         EXPECT_EQ(count, modifierCounts[position]) << "name " << position;
+    }
+}
+
+TEST(HelpPanelData, EveryPanelReadsAndEveryPanelOfTheProgramIsThere) {
+    const PanelFile& file = Panels();
+    for (const std::string& problem : file.problems) {
+        ADD_FAILURE() << problem;
+    }
+    for (const auto& [number, panel] : file.panels) {
+        EXPECT_NE(panel.second.find_first_not_of(" \n"), std::string::npos)
+            << "panel " << number << " has no text";
+    }
+    const int required[] = {0,    1103, 1105, 1106, 1107, 1108, 1109, 1110, 1111,
+                            1112, 1119, 1140, 1151, 1152, 1153, 1154, 1155, 1157,
+                            1174, 1177, 1178, 1179, 1181, 1183, 1184, 1185, 1186};
+    for (int number : required) {
+        EXPECT_EQ(file.panels.count(number), 1u) << "panel " << number << " is missing";
     }
 }
 
