@@ -3,16 +3,10 @@
 
 #include <cstring>
 
+#include "include/date_defaults.h"
+#include "include/fixed_text.h"
+
 namespace qelmig {
-namespace {
-
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
-}
-
-}  // namespace
 
 int16_t Version3EventType(int16_t v2Type) {
     switch (v2Type) {
@@ -29,7 +23,7 @@ TaskRecord ConvertTask(const V2TaskRecord& v2) {
                   sizeof t.parameters == sizeof v2.parameters &&
                   sizeof t.workingDirectory == sizeof v2.workingDirectory);
     std::memcpy(t.name, v2.name, sizeof t.name);
-    PutText(t.description, kMigratedDescription);
+    SetFieldText(t.description, kMigratedDescription);
     std::memcpy(t.program, v2.program, sizeof t.program);
     std::memcpy(t.parameters, v2.parameters, sizeof t.parameters);
     std::memcpy(t.workingDirectory, v2.workingDirectory, sizeof t.workingDirectory);
@@ -57,7 +51,7 @@ EventRecord ConvertEvent(const V2EventRecord& v2, const FILEFINDBUF3& snapshot) 
     static_assert(sizeof e.name == sizeof v2.name && sizeof e.fileSpec == sizeof v2.fileName);
     std::memcpy(e.name, v2.name, sizeof e.name);
     e.type = Version3EventType(v2.type);
-    PutText(e.description, kMigratedDescription);
+    SetFieldText(e.description, kMigratedDescription);
     std::memcpy(e.fileSpec, v2.fileName, sizeof e.fileSpec);
     if (e.type == EVENT_FILE_MODIFICATION) {
         e.changeCriteria = CHANGE_DATE | CHANGE_TIME | CHANGE_SIZE;
@@ -84,15 +78,14 @@ LinkRecord ConvertLink(const V2LinkRecord& v2) {
 JobQueueRecord DefaultJobQueue() {
     JobQueueRecord q{};
     q.id = kDefaultJobQueueId;
-    PutText(q.name, "Default");
-    PutText(q.description, "Created During QEL 2.0 -> 3.0 Migration");
+    SetFieldText(q.name, "Default");
+    SetFieldText(q.description, "Created During QEL 2.0 -> 3.0 Migration");
     q.blocked = 0;
     q.maxRunningTasks = 1;
     q.rules = DefaultEligibilityBlock();
-    // The latest date of the default run rules is 12/31/2037, the same rule by which the
-    // scheduler's date texts give their default latest date; the tools do not link the engine,
-    // so the date stands here.
-    q.rules.latestDate = {12, 31, 2037};
+    // The default latest date 12/31/2037 that every new job queue gets: the last day that the
+    // calendar functions handle.
+    q.rules.latestDate = kDefaultLatestCalendarDate;
     q.priorityClass = PRIORITY_REGULAR;
     q.priorityDelta = 0;
     return q;
