@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "include/date_defaults.h"
 #include "include/datetime.h"
 #include "include/run_calendar_text.h"
 
@@ -138,7 +139,8 @@ static_assert(std::has_unique_object_representations_v<EligibilityBlock>);
 inline constexpr int ELIGIBILITY_COPY_SIZE = 14;
 
 // The run rules of a new task or job queue: every weekday, month day and month, the last day
-// and the business days off, no option, 1/1/1993 to 12/31/2025, 00:00:00 to 23:59:59.
+// and the business days off, no option, 1/1/1993 to the default latest date (12/31/2037),
+// 00:00:00 to 23:59:59.
 constexpr EligibilityBlock DefaultEligibilityBlock() {
     EligibilityBlock b{};
     for (int i = 0; i <= 8; ++i) b.calendar.bytes[i] = 0xFF;
@@ -147,7 +149,7 @@ constexpr EligibilityBlock DefaultEligibilityBlock() {
     b.calendar.bytes[11] = 0xFF;
     b.calendar.bytes[12] = 0x0F;
     b.earliestDate = {1, 1, 1993};
-    b.latestDate = {12, 31, 2025};
+    b.latestDate = kDefaultLatestCalendarDate;
     b.earliestTime = {0, 0, 0};
     b.latestTime = {23, 59, 59};
     return b;

@@ -13,7 +13,7 @@ TEST(RunCalendar, DefaultsOfANewTaskOrJobQueue) {
     const Bytes want = Image(64, {
         {0, Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0x00, 0xFF, 0x0F})},
         {16, Le32(1)}, {20, Le32(1)}, {24, Le32(1993)},
-        {28, Le32(12)}, {32, Le32(31)}, {36, Le32(2025)},
+        {28, Le32(12)}, {32, Le32(31)}, {36, Le32(2037)},
         {52, Le32(23)}, {56, Le32(59)}, {60, Le32(59)},
     });
     ExpectBytes(BytesOf(b), want);
