@@ -5,25 +5,21 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& source) {
+// The lines of a data file under resources/; a missing or empty file is a problem.
+std::vector<std::string> ReadLines(const std::string& name, std::vector<std::string>* problems) {
+    std::ifstream in(std::string(QEL_RESOURCES_DIR) + "/" + name, std::ios::binary);
     std::vector<std::string> lines;
-    std::istringstream in(source);
     std::string line;
     while (std::getline(in, line)) {
         lines.push_back(line);
+    }
+    if (lines.empty()) {
+        problems->push_back(name + " is missing or empty");
     }
     return lines;
 }
@@ -78,12 +74,8 @@ struct StringTable {
 const StringTable& Strings() {
     static const StringTable table = [] {
         StringTable result;
-        const std::string source = ReadFile(QEL_RESOURCES_DIR "/strings/strings.txt");
-        if (source.empty()) {
-            result.problems.push_back("strings.txt is missing or empty");
-        }
         int lineNumber = 0;
-        for (const std::string& line : SplitLines(source)) {
+        for (const std::string& line : ReadLines("strings/strings.txt", &result.problems)) {
             ++lineNumber;
             const std::string where = "strings.txt line " + std::to_string(lineNumber);
             if (line.empty() || line[0] == '#') {
@@ -118,14 +110,10 @@ struct PanelFile {
 const PanelFile& Panels() {
     static const PanelFile file = [] {
         PanelFile result;
-        const std::string source = ReadFile(QEL_RESOURCES_DIR "/help/panels.txt");
-        if (source.empty()) {
-            result.problems.push_back("panels.txt is missing or empty");
-        }
         int lineNumber = 0;
         std::string* text = nullptr;
         bool seenPanel = false;
-        for (const std::string& line : SplitLines(source)) {
+        for (const std::string& line : ReadLines("help/panels.txt", &result.problems)) {
             ++lineNumber;
             const std::string where = "panels.txt line " + std::to_string(lineNumber);
             if (line.find('\r') != std::string::npos || line.find('\t') != std::string::npos) {
