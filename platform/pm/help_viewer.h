@@ -1,0 +1,23 @@
+// The help viewer window: the title and text of one help panel, chosen by number.
+#pragma once
+#include <QWidget>
+
+class QLabel;
+class QTextBrowser;
+
+class HelpViewer : public QWidget {
+public:
+    explicit HelpViewer(QWidget* parent = nullptr);
+
+    // Shows the panel; a number without a panel shows a "no help" text. Returns 0, or
+    // kHelpPanelMissing (platform/pm/help.h).
+    int ShowPanel(int panel);
+    int Panel() const { return panel_; }
+    QString Title() const;
+    QString Text() const;
+
+private:
+    int panel_ = -1;
+    QLabel* title_;
+    QTextBrowser* text_;
+};
