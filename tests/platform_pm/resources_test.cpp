@@ -107,8 +107,8 @@ TEST(HelpViewer, ShowsAPanelByNumberAndSaysWhenThereIsNone) {
     EXPECT_TRUE(viewer.Text().contains("No help is available")) << viewer.Text().toStdString();
 
     EXPECT_EQ(DisplayHelpPanel(1103), 0);
-    EXPECT_EQ(DisplayHelpPanel(0), kHelpPanelMissing);
-    EXPECT_EQ(DisplayedHelpPanel(), 0);
+    EXPECT_EQ(DisplayHelpPanel(999999), kHelpPanelMissing);
+    EXPECT_EQ(DisplayedHelpPanel(), 999999);
     CloseHelpViewer();
     EXPECT_EQ(DisplayedHelpPanel(), -1);
 }
