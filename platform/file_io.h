@@ -1,0 +1,82 @@
+// Files as the system opens them: an access mode, what to do when the file exists or is
+// missing, a share mode and write-through. Share modes become OFD locks on the whole file, so a
+// running scheduler's QEL.DAT and log are seen as in use by a second opener (in this process
+// or another) and by the data-file tools. The locks are advisory: they keep out every opener
+// that asks, which is every program of the system.
+// Every descriptor is opened close-on-exec. Results: see platform/file_error.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+enum class FileOpenAction {
+    OpenExisting,   // fail with file not found when missing
+    OpenOrCreate,   // open as it is, create when missing
+    Replace,        // empty it when present, create when missing
+    CreateNew,      // create; fail with ERROR_FILE_EXISTS when present
+};
+
+// DenyWrite and DenyReadWrite take a lock on the whole file for as long as it is open: a write
+// lock when the file is open for writing, else a read lock (which still conflicts with any
+// writer's lock). A file that another open file description has locked in a conflicting way
+// is refused with ERROR_SHARING_VIOLATION.
+enum class FileShare { DenyNone, DenyWrite, DenyReadWrite };
+
+struct FileOpenMode {
+    FileAccess access = FileAccess::Read;
+    FileOpenAction action = FileOpenAction::OpenExisting;
+    FileShare share = FileShare::DenyNone;
+    bool writeThrough = false;      // O_DSYNC: every write reaches the disk before it returns
+    unsigned createMode = 0644;     // permissions of a created file (before the umask)
+};
+
+// Opens path: the descriptor (>= 0, close-on-exec) or a negated OS/2 number. An empty name is
+// ERROR_INVALID_NAME, a name over the system's limits ERROR_FILENAME_EXCED_RANGE, a missing
+// directory on the way ERROR_PATH_NOT_FOUND, a directory or a read-only file for writing
+// ERROR_ACCESS_DENIED. Only regular files are opened (a FIFO or device is access denied), so no
+// open ever waits. A file to be replaced is emptied only after its lock is taken, so a refused
+// open never touches the file. *created (when given) tells whether this open made the file.
+int OpenFile(const std::string& path, const FileOpenMode& mode, bool* created = nullptr);
+
+// Reads up to size bytes (fewer only at the end of the file): the count or a negated number.
+int64_t ReadFile(int fd, void* buffer, size_t size);
+
+// Reads exactly size bytes: 0, -ERROR_HANDLE_EOF when the file ends first, or a negated number.
+int ReadFileExactly(int fd, void* buffer, size_t size);
+
+// Writes all size bytes: 0 or a negated number (ERROR_DISK_FULL when the disk is full).
+int WriteFile(int fd, const void* data, size_t size);
+
+// Moves the file pointer (SEEK_SET, SEEK_CUR, SEEK_END): the new offset or a negated number.
+int64_t SeekFile(int fd, int64_t offset, int whence);
+
+// The size of an open file in bytes, or a negated number.
+int64_t FileSize(int fd);
+
+// Writes the file's data to the disk (fdatasync), for the points where the system asks for a
+// write-through file to be on disk: 0 or a negated number.
+int FlushFile(int fd);
+
+// Closes the descriptor (its lock goes with it): 0, -ERROR_INVALID_HANDLE for a descriptor that
+// is not open, or a negated number.
+int CloseFile(int fd);
+
+// Copies source to target. Without replace an existing target is kept and the result is
+// -ERROR_FILE_EXISTS. The copy is written beside the target under a temporary name and put in
+// place in one step, so a copy cut short never stands under the target's name.
+int CopyFile(const std::string& source, const std::string& target, bool replace);
+
+// Removes a file: 0, or a negated number (a directory is ERROR_ACCESS_DENIED).
+int DeleteFile(const std::string& path);
+
+// Whether another open file description (of any process, this one included) holds a lock on
+// path that keeps writers out, as a running scheduler does on QEL.DAT: 1 locked, 0 free, or a
+// negated number when the file cannot be asked (missing: -ERROR_FILE_NOT_FOUND). Takes nothing.
+int QueryFileLocked(const std::string& path);
+
+// The "file is free" test of the file check: the file can be opened for reading and writing
+// and nobody holds a lock on it. 0 free; -ERROR_SHARING_VIOLATION when locked; another negated
+// number when it cannot be opened. The file is closed again at once.
+int CheckFileIsFree(const std::string& path);
