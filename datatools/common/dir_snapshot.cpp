@@ -1,16 +1,19 @@
-// The directory-entry snapshot of an event's file for the migration.
+// The directory-entry snapshot of an event's file for the migration, from the OS layer's
+// first-match lookup, so that it has the bytes the scheduler's own lookup gives.
 #include "datatools/common/dir_snapshot.h"
 
 #include <cstring>
+
+#include "platform/dir_entry.h"
 
 namespace qeltools {
 
 FILEFINDBUF3 SnapshotOfFile(const std::string& directory, const char* spec, size_t width) {
     FILEFINDBUF3 entry{};
-    std::string name(spec, strnlen(spec, width));
+    const std::string name(spec, strnlen(spec, width));
     if (name.empty()) return entry;
-    std::string path = name[0] == '/' || directory == "." ? name : directory + "/" + name;
-    (void)path;
+    const std::string path = name[0] == '/' || directory == "." ? name : directory + "/" + name;
+    if (FindFirstMatch(path, FindWhat::Files, &entry) != 0) entry = FILEFINDBUF3{};
     return entry;
 }
 

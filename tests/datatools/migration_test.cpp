@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "datatools/common/dir_snapshot.h"
 #include "tests/datatools/fixtures.h"
 #include "tests/datatools/tool_runner.h"
 
@@ -74,9 +75,11 @@ std::vector<std::string> LogMessages(const std::string& path) {
 
 TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
     TempDir dir;
+    WriteFileBytes(dir.file("watched.txt"), Bytes(11, 'x'));
 
     const Bytes holiday = Holiday("01/01/0000", "A holiday name of 32 characters!", "MON");
     const Bytes missingFile = V2Event(1, "NOFILE", 616, "no-such-file.txt");
+    const Bytes watched = V2Event(2, "WATCHED", 616, "watched.txt");
     const Bytes ended = V2Event(3, "ENDED", 617, "", 7, -2, 4);
     const Bytes other = V2Event(4, "OTHER", 999, "leftover.txt", 9, 9, 9);
     V2Task first;
@@ -103,7 +106,7 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
     Bytes v2 = V2Header();
     Append(v2, V2Record('H', holiday));
     Append(v2, V2Free(10, 10));
-    for (const Bytes* e : {&missingFile, &ended, &other}) Append(v2, V2Record('E', *e));
+    for (const Bytes* e : {&missingFile, &watched, &ended, &other}) Append(v2, V2Record('E', *e));
     Append(v2, V2Record('T', firstBytes));
     Append(v2, V2Record('L', V2Link(7, 3)));
     Append(v2, V2Free(0, 0));
@@ -114,9 +117,14 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
+    const FILEFINDBUF3 snapshot = qeltools::SnapshotOfFile(dir.path(), "watched.txt", 12);
+    const Bytes snapshotBytes(snapshot.bytes, snapshot.bytes + FILEFINDBUF3::kSize);
+    EXPECT_EQ(snapshot.u32(FILEFINDBUF3::kFileSize), 11u);
+
     Bytes expected = V3Header();
     Append(expected, V3Record('H', holiday));
     Append(expected, V3Record('E', ExpectedEvent(missingFile, 602)));
+    Append(expected, V3Record('E', ExpectedEvent(watched, 602, snapshotBytes)));
     Append(expected, V3Record('E', ExpectedEvent(ended, 603)));
     Append(expected, V3Record('E', ExpectedEvent(other, 606)));
     Append(expected, V3Record('Q', ExpectedDefaultQueue()));
@@ -135,6 +143,8 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
         "     Migrated!",
         "Found Event: NOFILE, ID: 1",
         "     Migrated!",
+        "Found Event: WATCHED, ID: 2",
+        "     Migrated!",
         "Found Event: ENDED, ID: 3",
         "     Migrated!",
         "Found Event: OTHER, ID: 4",
@@ -148,7 +158,7 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
         "     Migrated!",
         "",
         "2 Tasks Migrated.",
-        "3 Events Migrated.",
+        "4 Events Migrated.",
         "1 Task/Event Links Migrated.",
         "1 Holidays Migrated.",
         "",
@@ -219,7 +229,7 @@ TEST(Migration, RefusesAnExistingOutputAndReplacesItsLog) {
     const std::vector<std::string> want = {
         "QEL Data File Migration Begining.",
         "QEL Version 2.0 Data File Opened.",
-        "Error QEL Version 3.0 Opening Data File. RC: 17",
+        "Error QEL Version 3.0 Opening Data File. RC: 80",
     };
     EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")), want);
 }
@@ -237,7 +247,7 @@ TEST(Migration, RefusesAMissingOrHeldDataFile) {
     ToolRun held = RunTool(BuiltProgram("qelmig"), dir.path());
     close(fd);
     EXPECT_EQ(held.exitStatus, kExitMinus7);
-    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 11");
+    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 32");
     EXPECT_FALSE(FileExists(dir.file("QEL.D3T")));
 }
 

@@ -94,7 +94,7 @@ TEST(Reorganisation, RefusesAnExistingCopyAHeldFileAndOtherHeaderLengths) {
     WriteFileBytes(dir.file("QEL.DA2"), Bytes(3, 'x'));
     ToolRun existing = RunTool(BuiltProgram("qelreorg"), dir.path());
     EXPECT_NE(existing.exitStatus, 0);
-    EXPECT_EQ(existing.output, "Error opening output file QEL.DA2.\nDosOpen RC = 17\n");
+    EXPECT_EQ(existing.output, "Error opening output file QEL.DA2.\nDosOpen RC = 80\n");
     EXPECT_EQ(ReadFileBytes(dir.file("QEL.DA2")), Bytes(3, 'x'));
     unlink(dir.file("QEL.DA2").c_str());
 
@@ -103,7 +103,7 @@ TEST(Reorganisation, RefusesAnExistingCopyAHeldFileAndOtherHeaderLengths) {
     ToolRun held = RunTool(BuiltProgram("qelreorg"), dir.path());
     close(fd);
     EXPECT_NE(held.exitStatus, 0);
-    EXPECT_EQ(held.output, "Error opening input file QEL.DAT.\nDosOpen RC = 11\n");
+    EXPECT_EQ(held.output, "Error opening input file QEL.DAT.\nDosOpen RC = 32\n");
     EXPECT_FALSE(FileExists(dir.file("QEL.DA2")));
 
     Bytes wrong = V3Header();
