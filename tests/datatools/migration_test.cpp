@@ -1,5 +1,6 @@
 // qelmig run as a real program on version 2 files written by the tests' own writers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -248,6 +249,16 @@ TEST(Migration, RefusesAMissingOrHeldDataFile) {
     close(fd);
     EXPECT_EQ(held.exitStatus, kExitMinus7);
     EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 32");
+    EXPECT_FALSE(FileExists(dir.file("QEL.D3T")));
+}
+
+TEST(Migration, ALogThatCannotBeOpenedEndsTheRun) {
+    TempDir dir;
+    WriteFileBytes(dir.file("QEL.DAT"), V2Header());
+    ASSERT_EQ(mkdir(dir.file("QELMIG.LOG").c_str(), 0755), 0);
+    ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path());
+    EXPECT_EQ(run.exitStatus, 253);  // -3
+    EXPECT_EQ(run.output, "Error Opening Log File. RC: 5\n");
     EXPECT_FALSE(FileExists(dir.file("QEL.D3T")));
 }
 
