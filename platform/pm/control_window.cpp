@@ -18,6 +18,35 @@ QString Utf8ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString QtMnemonicText(std::string_view text) {
+    QString result;
+    for (const QChar c : Utf8ToQString(text)) {
+        if (c == QLatin1Char('~')) {
+            result += QLatin1Char('&');
+        } else if (c == QLatin1Char('&')) {
+            result += QStringLiteral("&&");
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string MnemonicTextFromQt(const QString& text) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) {
+            result += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            result += QLatin1Char('&');
+            ++i;
+        } else {
+            result += QLatin1Char('~');
+        }
+    }
+    return result.toStdString();
+}
+
 // Reports the focus changes of registered controls, and turns the dialog accelerator keys
 // that reach the window (from whichever child had the focus and left them) into a command.
 class ControlFocusWatch : public QObject {
@@ -138,7 +167,7 @@ int ControlWindow::SetControlText(int id, std::string_view text) {
     } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
         line->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(value);
+        button->setText(QtMnemonicText(text));
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
         plain->setPlainText(value);
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
@@ -159,7 +188,7 @@ std::string ControlWindow::ControlText(int id) const {
     } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
         value = line->text();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        value = button->text();
+        return MnemonicTextFromQt(button->text());
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
         value = plain->toPlainText();
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {

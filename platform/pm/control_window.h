@@ -50,7 +50,7 @@ public:
     int IdOfControl(const QWidget* control) const;
 
     // Text of labels, entry fields, buttons, multi-line fields and (the selected line of)
-    // combo boxes, in UTF-8.
+    // combo boxes, in UTF-8. A button's text carries its mnemonic as "~" both ways.
     int SetControlText(int id, std::string_view text);
     std::string ControlText(int id) const;
     int SetTextLimit(int id, int characters);
@@ -101,3 +101,8 @@ private:
 };
 
 QString Utf8ToQString(std::string_view text);
+
+// A control or menu text with the system's mnemonic mark "~" (as in "~OK") in Qt's form
+// ("&OK"; a literal "&" becomes "&&"), and back.
+QString QtMnemonicText(std::string_view text);
+std::string MnemonicTextFromQt(const QString& text);

@@ -16,12 +16,21 @@ public:
     int RunModal();
     void DismissDialog(int result);
 
+    // Moves the dialog to the middle of its screen.
+    void CenterOnScreen();
+
+    // A dialog laid out in dialog units of its own font: its client size, and a control's
+    // place with y measured up from the bottom. Returns 0, or kNoSuchControl.
+    void SetDialogUnitSize(int cx, int cy);
+    int PlaceControl(int id, int x, int y, int cx, int cy);
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool dismissing_ = false;
+    int unitHeight_ = 0;
 };
 
 class QelPage : public QWidget, public ControlWindow {

@@ -101,19 +101,19 @@ int PostUserMessage(WindowHandle window, UserMessage message) {
 }
 
 int SendUserMessage(WindowHandle window, const UserMessage& message, uintptr_t* answer) {
-    if (!IsWindowThread()) {
-        return kNotMainThread;
-    }
     MessageReceiver* receiver = nullptr;
     {
         std::lock_guard<std::mutex> hold(gRegistryLock);
         auto found = gReceivers.find(window);
-        if (found == gReceivers.end()) {
+        if (found == gReceivers.end() || found->second->port_ == nullptr) {
             return kNoSuchWindow;
+        }
+        if (found->second->port_->thread() != QThread::currentThread()) {
+            return kNotMainThread;
         }
         receiver = found->second;
     }
-    // Receivers are created and destroyed on this thread only, so it stays valid here.
+    // A window is created and destroyed on its own thread, which is this one: it stays.
     const uintptr_t result = receiver->UserMessageReceived(message);
     if (answer != nullptr) {
         *answer = result;

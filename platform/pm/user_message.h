@@ -18,14 +18,15 @@ struct UserMessage {
 };
 
 constexpr int kNoSuchWindow = -1;      // the handle names no window (or it is gone)
-constexpr int kNotMainThread = -2;     // a send from a thread other than the main thread
+constexpr int kNotMainThread = -2;     // a send from a thread other than the window's
 
 // Queues the message for the window; it is handled on the window's (the main) thread.
 // Safe from any thread; never waits. Returns 0, or kNoSuchWindow.
 int PostUserMessage(WindowHandle window, UserMessage message);
 
-// Handles the message at once on the calling (main) thread and stores the window's answer in
-// *answer (when given). Returns 0, kNoSuchWindow or kNotMainThread.
+// Handles the message at once on the calling thread, which must be the window's own (the
+// main thread), and stores the window's answer in *answer (when given). Returns 0,
+// kNoSuchWindow, or kNotMainThread when called from another thread.
 int SendUserMessage(WindowHandle window, const UserMessage& message, uintptr_t* answer = nullptr);
 
 // The main window, which takes UM_SHOW_MESSAGE: set by the main window when it is created,

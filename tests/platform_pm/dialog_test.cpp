@@ -33,7 +33,7 @@ public:
         auto* name = new QLineEdit(this);
         auto* list = new QListWidget(this);
         auto* sound = new QCheckBox(QStringLiteral("Sound"), this);
-        auto* action = new QPushButton(QStringLiteral("~OK"), this);
+        auto* action = new QPushButton(this);
         for (QWidget* w : std::initializer_list<QWidget*>{count, name, list, sound, action}) {
             layout->addWidget(w);
         }
@@ -42,6 +42,7 @@ public:
         RegisterControl(464, list);
         RegisterControl(275, sound);
         RegisterControl(559, action);
+        SetControlText(559, "~OK");
     }
     std::vector<std::pair<int, int>> notes;
     std::vector<UserMessage> messages;
@@ -83,6 +84,11 @@ TEST(Dialog, DrivenByIdDeliversNotificationsAsIdAndCode) {
     EXPECT_EQ(dialog.ClickControl(559), 0);
     EXPECT_EQ(dialog.notes, (Notes{{361, EN_CHANGE}, {275, BN_CLICKED}, {559, CMD_COMMAND}}));
     EXPECT_EQ(dialog.ControlText(907), "(0 Defined)");
+    EXPECT_EQ(dialog.ControlAs<QPushButton>(559)->text(), "&OK");   // the mnemonic in Qt's form
+    EXPECT_EQ(dialog.ControlText(559), "~OK");
+    EXPECT_EQ(dialog.SetControlText(559, "Add & ~Close"), 0);
+    EXPECT_EQ(dialog.ControlAs<QPushButton>(559)->text(), "Add && &Close");
+    EXPECT_EQ(dialog.ControlText(559), "Add & ~Close");
 
     // A disabled button cannot be clicked; unknown ids and wrong kinds are errors.
     dialog.notes.clear();
@@ -162,6 +168,16 @@ TEST(Dialog, AMessagePostedByAWorkerArrivesOnTheMainThread) {
     ASSERT_EQ(dialog.messages.size(), 1u);
     EXPECT_EQ(dialog.messages[0].msg, UM_TURN_TO_PAGE);
     EXPECT_EQ(dialog.messages[0].mp1, 2u);
+}
+
+TEST(DialogUnits, ADialogPlacesItsControlsInItsOwnUnits) {
+    SampleDialog dialog;
+    const DialogUnitScale scale = DialogUnitScaleFor(dialog.font());
+    dialog.SetDialogUnitSize(218, 67);
+    EXPECT_EQ(dialog.size(), DialogSizeToPixels(scale, 218, 67));
+    EXPECT_EQ(dialog.PlaceControl(907, 57, 56, 104, 8), 0);
+    EXPECT_EQ(dialog.ControlById(907)->geometry(), DialogRectToPixels(scale, 67, 57, 56, 104, 8));
+    EXPECT_EQ(dialog.PlaceControl(1, 0, 0, 1, 1), kNoSuchControl);
 }
 
 TEST(DialogUnits, QuarterCharacterWidthAndEighthHeightFromTheBottomLeft) {

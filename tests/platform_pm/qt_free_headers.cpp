@@ -1,0 +1,11 @@
+// Built without Qt on the include path: the headers that the engine includes must not need it.
+#include "platform/pm/alarm.h"
+#include "platform/pm/editor.h"
+#include "platform/pm/file_dialog.h"
+#include "platform/pm/font_record.h"
+#include "platform/pm/help.h"
+#include "platform/pm/message_box.h"
+#include "platform/pm/pm_services.h"
+#include "platform/pm/user_message.h"
+#include "resources/help_panels.h"
+#include "resources/string_table.h"
