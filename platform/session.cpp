@@ -1,0 +1,631 @@
+// Starting sessions with fork and exec, watching them end, and ending child sessions at
+// shutdown. Everything the child needs is prepared before the fork: between fork and exec the
+// child only makes system calls (the scheduler has other threads, whose locks it may not take).
+#include "platform/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+// How long a child may take from fork to exec before the start counts as failed.
+constexpr int kStartTimeoutMs = 10000;
+// How long the layer waits for killed child sessions to go after SIGKILL.
+constexpr auto kKillWait = std::chrono::seconds(2);
+
+// Runs a task inside a terminal and leaves its exit status (or 128 + signal) in the file
+// named by $1, since a terminal emulator's own status says nothing about the task. The task's
+// words reach it as "$@": the shell runs them without reading them.
+constexpr const char* kTerminalWrapper = "f=$1; shift; \"$@\"; s=$?; printf '%s\\n' \"$s\" > \"$f\"; exit \"$s\"";
+
+// What the child reports on its close-on-exec pipe: a failed step (the start fails), or a
+// note (the start goes on). End of file without a failure means the exec succeeded.
+enum ChildStage : int32_t {
+    STAGE_SESSION = 1,
+    STAGE_STDIN = 2,
+    STAGE_CHDIR = 3,
+    STAGE_NICE = 4,
+    STAGE_EXEC = 5,
+    STAGE_NICE_FALLBACK = 6,  // note: the priority could not be raised, the session runs at 0
+};
+struct ChildReport {
+    int32_t stage;
+    int32_t error;
+};
+static_assert(sizeof(ChildReport) == 8);
+
+struct ChildPlan {
+    std::string shownProgram;                 // for messages: what was to be started
+    std::vector<std::string> words;           // argv storage
+    std::vector<char*> argv;                  // into words, null-terminated
+    int programSlot = -1;                     // argv index the child fills with the resolved program
+    std::vector<std::string> programPaths;    // candidates for the task's program
+    std::vector<std::string> execPaths;       // candidates for what is executed
+    std::string workingDirectory;
+    std::optional<int> nice;
+    bool niceMayFallBack = false;
+    bool independent = false;
+};
+
+void Report(int fd, int32_t stage, int32_t error) {
+    ChildReport report{stage, error};
+    if (write(fd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+        // Nothing to be done: the parent then sees end of file, or the exit status 127.
+    }
+}
+
+[[noreturn]] void Fail(int fd, int32_t stage, int32_t error) {
+    Report(fd, stage, error);
+    _exit(127);
+}
+
+// The child between fork and exec: system calls only.
+[[noreturn]] void RunChild(ChildPlan& plan, int reportFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) sigaction(s, &standard, nullptr);
+    }
+
+    // A child session leads a process group of its own, so that the shutdown can end it with
+    // everything it started; an independent one runs in a session of its own.
+    if (plan.independent ? setsid() < 0 : setpgid(0, 0) < 0) Fail(reportFd, STAGE_SESSION, errno);
+
+    int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull < 0 || dup2(devNull, 0) < 0) Fail(reportFd, STAGE_STDIN, errno);
+    if (devNull != 0) close(devNull);
+    // Whatever descriptor a library opened without close-on-exec, the task does not get it.
+    if (close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC) < 0) {
+        for (int fd = 3; fd < 65536; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+
+    if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) < 0) {
+        Fail(reportFd, STAGE_CHDIR, errno);
+    }
+
+    if (plan.nice && setpriority(PRIO_PROCESS, 0, *plan.nice) < 0) {
+        const int error = errno;
+        if (!plan.niceMayFallBack || (error != EPERM && error != EACCES)) Fail(reportFd, STAGE_NICE, error);
+        Report(reportFd, STAGE_NICE_FALLBACK, error);
+        setpriority(PRIO_PROCESS, 0, 0);  // at least regular, when the scheduler itself was lowered
+    }
+
+    int missing = ENOENT;
+    if (plan.programSlot >= 0) {
+        // Inside a terminal: find the program here, so that a missing one fails the start.
+        const char* chosen = nullptr;
+        for (const std::string& path : plan.programPaths) {
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) continue;
+            if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
+                missing = EACCES;
+                continue;
+            }
+            chosen = path.c_str();
+            break;
+        }
+        if (chosen == nullptr) Fail(reportFd, STAGE_EXEC, missing);
+        plan.argv[static_cast<size_t>(plan.programSlot)] = const_cast<char*>(chosen);
+    }
+    for (const std::string& path : plan.execPaths) {
+        execve(path.c_str(), plan.argv.data(), environ);
+        if (errno == EACCES) {
+            missing = EACCES;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            Fail(reportFd, STAGE_EXEC, errno);  // ENOEXEC included: no shell is tried instead
+        }
+    }
+    Fail(reportFd, STAGE_EXEC, missing);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The paths an exec of program tries: the program itself when it names a path (relative to
+// the working directory), else every directory of PATH in order.
+std::vector<std::string> CandidatePaths(const std::string& program) {
+    if (program.find('/') != std::string::npos) return {program};
+    const char* path = std::getenv("PATH");
+    std::string dirs = (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> paths;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return paths;
+}
+
+std::string FindOnPath(const std::string& name) {
+    for (const std::string& path : CandidatePaths(name)) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// A terminal emulator for a windowed session: x-terminal-emulator, else xterm.
+std::string FindTerminal() {
+    std::string terminal = FindOnPath("x-terminal-emulator");
+    return terminal.empty() ? FindOnPath("xterm") : terminal;
+}
+
+bool IsXtermFamily(const std::string& terminal) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(terminal, error);
+    std::string name = (error ? std::filesystem::path(terminal) : real).filename().string();
+    return name.find("xterm") != std::string::npos;
+}
+
+std::string MakeStatusFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qel-session-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return {};
+    close(fd);
+    return name.data();
+}
+
+// The status a terminal's wrapper left, when it left one.
+std::optional<int> ReadStatusFile(const std::string& file) {
+    std::ifstream in(file);
+    int status = -1;
+    if (in >> status && status >= 0 && status <= 255) return status;
+    return std::nullopt;
+}
+
+void FinishArgv(ChildPlan& plan) {
+    plan.argv.clear();
+    for (std::string& word : plan.words) plan.argv.push_back(word.data());
+    plan.argv.push_back(nullptr);
+}
+
+// Chooses what runs: the system's command processors and session kinds map onto /bin/sh,
+// dosbox and wine; everything else runs as it is.
+std::string MapProgram(const SessionStartData& data, std::vector<std::string>& words) {
+    const std::string name = Upper(data.program);
+    auto dropSlashC = [&] {
+        if (!words.empty() && Upper(words.front()) == "/C") words.erase(words.begin());
+    };
+    if (name == "CMD.EXE") {
+        dropSlashC();
+        return "/bin/sh";
+    }
+    if (name == "COMMAND.COM") {
+        dropSlashC();
+        return "dosbox";
+    }
+    if (name == "WIN.COM") return "wine";
+    if (data.sessionType == 'D' || data.sessionType == 'd') {
+        words.insert(words.begin(), data.program);
+        return "dosbox";
+    }
+    if (data.sessionType == 'X' || data.sessionType == 'x') {
+        words.insert(words.begin(), data.program);
+        return "wine";
+    }
+    return data.program;
+}
+
+// The negated OS/2 number for a failed step of the child.
+int CodeForStage(int32_t stage, int error) {
+    if (stage == STAGE_CHDIR && (error == ENOENT || error == ENOTDIR)) return -ERROR_PATH_NOT_FOUND;
+    if (stage == STAGE_EXEC) {
+        if (error == ENOEXEC) return -ERROR_INVALID_EXE_SIGNATURE;
+        if (error == E2BIG) return -ERROR_INVALID_PARAMETER;
+        if (error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG) return -ERROR_FILE_NOT_FOUND;
+    }
+    if (error == EAGAIN) return -ERROR_NOT_ENOUGH_MEMORY;
+    return -Os2ErrorFromErrno(error, ErrnoSource::Path);
+}
+
+void DescribeFailure(const ChildReport& report, const ChildPlan& plan, SessionStartResult& result) {
+    const std::string reason = std::strerror(report.error);
+    result.rc = CodeForStage(report.stage, report.error);
+    switch (report.stage) {
+        case STAGE_CHDIR:
+            result.errorText = "cannot enter the working directory " + plan.workingDirectory + ": " + reason;
+            break;
+        case STAGE_NICE:
+            result.errorText = "cannot set the session's priority to nice " + std::to_string(plan.nice.value_or(0)) +
+                               ": " + reason;
+            break;
+        case STAGE_EXEC:
+            result.errorText = "cannot start " + plan.shownProgram + ": " + reason;
+            break;
+        default:
+            result.errorText = "cannot prepare the session: " + reason;
+            break;
+    }
+}
+
+// Reads the child's reports until end of file (the exec happened, or the child ended).
+// false when the child took longer than the bound.
+bool ReadReports(int fd, std::vector<ChildReport>& reports) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        ChildReport report;
+        ssize_t n = read(fd, &report, sizeof report);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        if (n == static_cast<ssize_t>(sizeof report)) reports.push_back(report);
+    }
+}
+
+int ResultOf(const siginfo_t& info) {
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+// Waits for sessions left running at shutdown (independent ones) so that none stays a zombie
+// for the rest of the process's life.
+void ReapLeftovers(std::vector<std::pair<pid_t, int>> left) {
+    while (!left.empty()) {
+        std::vector<pollfd> fds;
+        for (auto& [pid, pidfd] : left) {
+            if (pidfd >= 0) fds.push_back({pidfd, POLLIN, 0});
+        }
+        poll(fds.data(), fds.size(), 1000);
+        for (auto it = left.begin(); it != left.end();) {
+            siginfo_t info{};
+            int rc = waitid(P_PID, static_cast<id_t>(it->first), &info, WEXITED | WNOHANG);
+            if (rc == 0 && info.si_pid == 0) {
+                ++it;
+                continue;
+            }
+            if (it->second >= 0) close(it->second);
+            it = left.erase(it);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<int> NiceForPriority(char priorityClass, int priorityDelta) {
+    const int delta = std::clamp(priorityDelta, -31, 31);
+    switch (priorityClass) {
+        case 'I': return 19 - (delta + 31) * 9 / 62;
+        case 'R': return delta < 0 ? -delta * 9 / 31 : 0;
+        case 'S': return -5;
+        case 'C': return -10;
+        default: return std::nullopt;
+    }
+}
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+SessionManager::SessionManager(TerminationQueue& queue) : queue_(queue) {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    try {
+        if (wakeFd_ >= 0) watcher_ = std::thread([this] { WatchSessions(); });
+    } catch (const std::system_error&) {
+    }
+    // Sessions nobody watches would never report their end: refuse them instead.
+    unwatched_ = !watcher_.joinable();
+}
+
+SessionManager::~SessionManager() {
+    Shutdown();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void SessionManager::Wake() {
+    uint64_t one = 1;
+    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
+        // Already woken (the counter is full): the watcher runs anyway.
+    }
+}
+
+int SessionManager::AllocateSessionId() {
+    for (int tries = 0; tries < SESSION_ID_MAX; ++tries) {
+        const int id = nextId_;
+        nextId_ = nextId_ >= SESSION_ID_MAX ? 1 : nextId_ + 1;
+        if (sessions_.find(id) == sessions_.end()) return id;
+    }
+    return 0;
+}
+
+void SessionManager::SetNextSessionIdForTesting(int id) {
+    std::lock_guard<std::mutex> hold(lock_);
+    nextId_ = std::clamp(id, 1, SESSION_ID_MAX);
+}
+
+size_t SessionManager::RunningCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<size_t>(std::count_if(sessions_.begin(), sessions_.end(),
+                                             [](const auto& entry) { return entry.second.pid != 0; }));
+}
+
+SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
+    SessionStartResult result;
+    std::lock_guard<std::mutex> starting(startLock_);
+
+    ChildPlan plan;
+    std::vector<std::string> words = SplitParameters(data.inputs);
+    const std::string program = MapProgram(data, words);
+    if (program.empty()) {
+        result.rc = -ERROR_INVALID_PARAMETER;
+        result.errorText = "no program to start";
+        return result;
+    }
+    plan.shownProgram = program;
+    plan.workingDirectory = data.workingDirectory;
+    plan.nice = NiceForPriority(data.priorityClass, data.priorityDelta);
+    plan.niceMayFallBack = data.priorityClass == 'S' || data.priorityClass == 'C';
+    plan.independent = !data.related;
+
+    // A windowed text session in the foreground gets a terminal when there is a screen to show it on.
+    const bool wantsWindow = !data.background && data.sessionType == 'W';
+    const std::string terminal = wantsWindow && DisplayAvailable() ? FindTerminal() : std::string();
+    std::string statusFile;
+    if (!terminal.empty()) {
+        statusFile = data.related ? MakeStatusFile() : std::string("/dev/null");
+        if (statusFile.empty()) {
+            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+            result.errorText = std::string("cannot create the session's status file: ") + std::strerror(errno);
+            return result;
+        }
+        plan.words = {terminal};
+        if (!data.title.empty()) plan.words.insert(plan.words.end(), {"-T", data.title});
+        if (IsXtermFamily(terminal)) {
+            if (data.startMinimized) {
+                plan.words.push_back("-iconic");
+            } else if (data.startMaximized) {
+                plan.words.push_back("-maximized");
+            }
+        }
+        plan.words.insert(plan.words.end(), {"-e", "/bin/sh", "-c", kTerminalWrapper, "qel-session", statusFile});
+        plan.programSlot = static_cast<int>(plan.words.size());
+        plan.words.push_back(program);
+        plan.programPaths = CandidatePaths(program);
+        plan.execPaths = {terminal};
+        if (!data.related) statusFile.clear();
+    } else {
+        plan.words = {program};
+        plan.execPaths = CandidatePaths(program);
+    }
+    plan.words.insert(plan.words.end(), words.begin(), words.end());
+    FinishArgv(plan);
+
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopping_) {
+            result.rc = -ERROR_ACCESS_DENIED;
+            result.errorText = "the scheduler is stopping";
+        } else if (unwatched_) {
+            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+            result.errorText = "the session watcher could not be started";
+        } else if ((id = AllocateSessionId()) == 0) {
+            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+            result.errorText = "every session id is in use";
+        } else {
+            sessions_[id] = Session{};  // reserved while the start runs
+        }
+    }
+    auto abandon = [&](int rc, std::string text) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            sessions_.erase(id);
+        }
+        if (!statusFile.empty()) unlink(statusFile.c_str());
+        result.rc = rc;
+        result.errorText = std::move(text);
+        return result;
+    };
+    if (id == 0) {
+        if (!statusFile.empty()) unlink(statusFile.c_str());
+        return result;
+    }
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) < 0) {
+        return abandon(-ERROR_NOT_ENOUGH_MEMORY, std::string("cannot create a pipe: ") + std::strerror(errno));
+    }
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(plan, pipeFds[1]);
+    const int forkError = errno;
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        return abandon(-ERROR_NOT_ENOUGH_MEMORY, std::string("cannot create a process: ") + std::strerror(forkError));
+    }
+    if (data.related) setpgid(pid, pid);  // also here, so that a shutdown never signals too early
+
+    std::vector<ChildReport> reports;
+    const bool finished = ReadReports(pipeFds[0], reports);
+    close(pipeFds[0]);
+    auto failure = std::find_if(reports.begin(), reports.end(),
+                                [](const ChildReport& r) { return r.stage != STAGE_NICE_FALLBACK; });
+    if (!finished || failure != reports.end()) {
+        if (!finished) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (!finished) return abandon(-ERROR_GEN_FAILURE, "the session did not start within 10 seconds");
+        DescribeFailure(*failure, plan, result);
+        return abandon(result.rc, result.errorText);
+    }
+    for (const ChildReport& r : reports) {
+        result.note = std::string("priority class ") + data.priorityClass + " asks for nice " +
+                      std::to_string(plan.nice.value_or(0)) + ", which needs the right to raise priority (" +
+                      std::strerror(r.error) + "); the session runs at nice 0";
+    }
+
+    // Through syscall(): this C library's header declares pidfd_open without C linkage.
+    // -1 on an old kernel: the watcher then polls instead.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Session& session = sessions_[id];
+        session.pid = pid;
+        session.pidfd = pidfd;
+        session.related = data.related;
+        session.statusFile = statusFile;
+    }
+    Wake();
+
+    result.sessionId = id;
+    result.pid = pid;
+    result.rc = SESSION_STARTED;
+    if (wantsWindow && terminal.empty()) {
+        result.rc = ERROR_SMG_START_IN_BACKGROUND;
+        if (result.note.empty()) result.note = "no display or terminal emulator: the session runs without a window";
+    }
+    return result;
+}
+
+bool SessionManager::ReapIfEnded(int sessionId, Session& session) {
+    siginfo_t info{};
+    int rc = waitid(P_PID, static_cast<id_t>(session.pid), &info, WEXITED | WNOHANG);
+    if (rc == 0 && info.si_pid == 0) return false;
+    // The status is lost only when somebody else reaped the process; never report that as 0.
+    int result = rc == 0 ? ResultOf(info) : -1;
+    if (!session.statusFile.empty()) {
+        if (auto own = ReadStatusFile(session.statusFile)) result = *own;
+        unlink(session.statusFile.c_str());
+    }
+    if (session.pidfd >= 0) close(session.pidfd);
+    if (session.related) {
+        queue_.writeNotice(TerminationNotice{static_cast<int16_t>(sessionId), static_cast<int16_t>(result)});
+    }
+    return true;
+}
+
+void SessionManager::WatchSessions() {
+    std::vector<pollfd> fds;
+    for (;;) {
+        bool polling = false;
+        fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (watcherStop_) return;
+            for (const auto& [id, session] : sessions_) {
+                if (session.pid == 0) continue;
+                if (session.pidfd >= 0) {
+                    fds.push_back({session.pidfd, POLLIN, 0});
+                } else {
+                    polling = true;
+                }
+            }
+        }
+        poll(fds.data(), fds.size(), polling ? 200 : 1000);
+        uint64_t count;
+        while (read(wakeFd_, &count, sizeof count) > 0) {
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (it->second.pid != 0 && ReapIfEnded(it->first, it->second)) {
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ended_.notify_all();
+    }
+}
+
+void SessionManager::Shutdown(std::chrono::milliseconds grace) {
+    std::lock_guard<std::mutex> starting(startLock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    if (stopping_) return;
+    stopping_ = true;
+
+    auto signalChildren = [&](int signal) {
+        for (const auto& [id, session] : sessions_) {
+            if (session.pid == 0 || !session.related) continue;
+            // Not reaped yet, so the pid (and its group) still belongs to this session.
+            if (kill(-session.pid, signal) < 0) kill(session.pid, signal);
+        }
+    };
+    auto childrenGone = [&] {
+        return std::none_of(sessions_.begin(), sessions_.end(),
+                            [](const auto& entry) { return entry.second.pid != 0 && entry.second.related; });
+    };
+    signalChildren(SIGTERM);
+    if (!ended_.wait_for(hold, grace, childrenGone)) {
+        signalChildren(SIGKILL);
+        ended_.wait_for(hold, kKillWait, childrenGone);
+    }
+
+    watcherStop_ = true;
+    hold.unlock();
+    Wake();
+    if (watcher_.joinable()) watcher_.join();
+    hold.lock();
+
+    std::vector<std::pair<pid_t, int>> left;
+    for (auto& [id, session] : sessions_) {
+        if (session.pid == 0) continue;
+        if (!session.statusFile.empty()) unlink(session.statusFile.c_str());
+        left.emplace_back(session.pid, session.pidfd);
+    }
+    sessions_.clear();
+    if (!left.empty()) {
+        try {
+            std::thread(ReapLeftovers, std::move(left)).detach();
+        } catch (const std::system_error&) {
+            // No thread: the sessions are reaped by whoever adopts them when the scheduler exits.
+        }
+    }
+}
