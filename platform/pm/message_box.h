@@ -24,7 +24,9 @@ struct BoxRequest {
 };
 
 // Shows the box and returns the button pressed. Main thread; from another thread nothing is
-// shown, the line goes to standard error and kBoxNotShown is returned.
+// shown, the line goes to standard error and kBoxNotShown is returned (such a thread posts
+// UM_SHOW_MESSAGE, or runs the box with RunOnWindowThread). Before the application exists
+// the box is a line on standard error and answers its default button.
 int ShowBox(const BoxRequest& request);
 
 // The request for a box of the system's style word: its low byte chooses the buttons (0 OK,

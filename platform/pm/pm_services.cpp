@@ -52,6 +52,12 @@ int AnswerOf(int button) {
 class QtPmServices : public PmServices {
 public:
     int ShowBox(const BoxRequest& request) override {
+        if (QCoreApplication::instance() == nullptr) {
+            // Before the application exists (a second instance ending at once) or in a
+            // program without windows: nobody can answer.
+            WriteLine(request.title, request.text);
+            return DefaultBoxAnswer(request);
+        }
         if (!IsWindowThread()) {
             WriteLine(request.title, request.text);
             return kBoxNotShown;

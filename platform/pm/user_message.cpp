@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
@@ -140,6 +141,15 @@ int PostMessageBoxRequest(const char* text, bool isError) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     return rc;
+}
+
+int RunOnWindowThread(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return kNoSuchWindow;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    return 0;
 }
 
 bool IsWindowThread() {

@@ -3,6 +3,7 @@
 // themselves derive from MessageReceiver (platform/pm/message_receiver.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "include/user_messages.h"
@@ -41,3 +42,8 @@ int PostMessageBoxRequest(const char* text, bool isError);
 
 // Whether the caller runs on the thread of the windows (the application's main thread).
 bool IsWindowThread();
+
+// Queues work to run on the thread of the windows, from any thread, without waiting for it;
+// a thread that needs an answer (of a box, say) has the work post it back as a message.
+// Returns 0, or kNoSuchWindow when there is no application to run it.
+int RunOnWindowThread(std::function<void()> work);

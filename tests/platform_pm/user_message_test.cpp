@@ -118,3 +118,19 @@ TEST(UserMessages, BoxRequestReachesTheMainWindowOrStandardError) {
     EXPECT_EQ(PostMessageBoxRequest("No Sentrex", false), kNoSuchWindow);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "QEL Warning: No Sentrex\n");
 }
+
+TEST(UserMessages, WorkRunsOnTheWindowThreadAndPostsItsAnswerBack) {
+    RecordingWindow asker;
+    const WindowHandle replyTo = asker.Handle();
+    std::thread([replyTo] {
+        EXPECT_EQ(RunOnWindowThread([replyTo] {
+                      UserMessage answer;
+                      answer.msg = UM_INIT;
+                      answer.mp1 = IsWindowThread() ? 1 : 0;
+                      PostUserMessage(replyTo, answer);
+                  }),
+                  0);
+    }).join();
+    ASSERT_TRUE(ProcessUntil([&] { return asker.seen.size() == 1; }));
+    EXPECT_EQ(asker.seen[0].message.mp1, 1u);
+}
