@@ -1,0 +1,133 @@
+// The in-memory lists of the scheduler's definitions and run state, their counts and highest
+// ids, the one pair of memory functions through which every node is allocated and released,
+// and the operations that copy and remove tasks, job queues, links and waiting tasks.
+// Every list is doubly linked with new nodes at its head, so it runs from the newest node to
+// the oldest. All of it is guarded by the engine lock; none of these functions takes it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+#include "include/record_nodes.h"
+
+extern TaskNode* gTaskList;
+extern EventNode* gEventList;
+extern JobQueueNode* gJobQueueList;
+extern HolidayNode* gHolidayList;
+extern LinkNode* gLinkList;
+extern ActiveTaskRecord* gActiveTaskList;   // newest first
+extern ActiveTaskRecord* gActiveTaskTail;   // the oldest running task
+
+extern int32_t gTaskCount;
+extern int32_t gEventCount;
+extern int32_t gJobQueueCount;
+extern int32_t gHolidayCount;
+extern int32_t gLinkCount;
+extern int32_t gQueuedTaskCount;            // waiting tasks over all job queues
+extern int32_t gChildSessionCount;
+extern int32_t gIndependentSessionCount;
+
+// The highest ids in use: a new task, event or job queue gets the highest id plus one when it
+// is first saved. At start they are the highest ids in the data file.
+extern int32_t gMaxTaskId;
+extern int32_t gMaxEventId;
+extern int32_t gMaxJobQueueId;
+
+// A block of size bytes, not cleared, or nullptr after the failure was reported (logged and
+// shown as an error).
+void* AllocMemory(size_t size);
+
+// Releases a block from AllocMemory; nullptr is ignored.
+void FreeMemory(void* block);
+
+// The memory-trace hook both functions call: operation 'A' (allocate) or 'F' (release), the
+// size (0 for a release) and the address. It does nothing in this system.
+void TraceMemory(char operation, size_t size, const void* block);
+
+// A node from AllocMemory with its record and tail as a value-initialised node has them (all
+// zero, an event's timer thread id NO_TIMER_THREAD); nullptr after a reported failure.
+template <typename Node>
+Node* NewNode() {
+    void* block = AllocMemory(sizeof(Node));
+    return block ? new (block) Node{} : nullptr;
+}
+
+// Releases a node of NewNode (or any node allocated through AllocMemory).
+template <typename Node>
+void FreeNode(Node* node) {
+    FreeMemory(node);
+}
+
+// Puts a node at the head of its list and takes it out again; the list head moves on when the
+// node was the head. The counts are the caller's.
+void AddTaskAtHead(TaskNode* task);
+void AddEventAtHead(EventNode* event);
+void AddJobQueueAtHead(JobQueueNode* queue);
+void AddHolidayAtHead(HolidayNode* holiday);
+void UnlinkTask(TaskNode* task);
+void UnlinkEvent(EventNode* event);
+void UnlinkJobQueue(JobQueueNode* queue);
+void UnlinkHoliday(HolidayNode* holiday);
+
+// Puts a link at the head of gLinkList, of its task's chain and of its event's chain (task and
+// event set in the link). The counts are the caller's.
+void AddLinkAtHead(LinkNode* link);
+void AddLinkToTaskChain(LinkNode* link, TaskNode* task);
+void AddLinkToEventChain(LinkNode* link, EventNode* event);
+
+// Puts a waiting task at the head of its job queue's list and raises the queue's waiting count
+// and gQueuedTaskCount.
+void AddQueuedTaskAtHead(JobQueueNode* queue, QueuedTaskNode* entry);
+
+// Puts a running-task record at the head of gActiveTaskList (gActiveTaskTail follows the
+// oldest) and takes one out again. Counts are the caller's.
+void AddActiveTaskAtHead(ActiveTaskRecord* active);
+void UnlinkActiveTask(ActiveTaskRecord* active);
+
+// Removes one link from gLinkList and from its task's and event's chains, turns its record in
+// the data file into free space when it was stored, logs "Event <e> Removed from Task <t>",
+// releases it and repaints the Status console. gLinkCount and the task's link count are the
+// caller's.
+void DeleteTaskEventLink(LinkNode* link);
+
+// With no source, allocates a new, uninitialised task node into *place. With a source, fills
+// *place (allocated when it is null) with a copy that is not saved (id 0), not in gTaskList,
+// and has links of its own to the source's events, all reset, each taking its event's
+// reset-on-run value; the new links are in gLinkList and counted. 0, or a negative code when
+// memory ran out (reported).
+int32_t CopyTask(const TaskNode* source, TaskNode** place);
+
+// Deletes every link of the task (lowering gLinkCount for each), drops the task's waiting
+// entries from every job queue, clears the task in the running-task records that refer to it
+// and takes it out of gTaskList. Releasing the node, freeing its record and lowering
+// gTaskCount are the caller's.
+void RemoveTask(TaskNode* task);
+
+// As CopyTask, for a job queue: the copy has id 0, no counts, is not open and has no waiting
+// tasks. 0, or a negative code when memory ran out (reported).
+int32_t CopyJobQueue(const JobQueueNode* source, JobQueueNode** place);
+
+// Takes the job queue out of gJobQueueList, releases every task waiting in it (lowering
+// gQueuedTaskCount for each) and clears the queue in the running-task records that refer to
+// it. Releasing the node, freeing its record and lowering gJobQueueCount are the caller's.
+void RemoveJobQueue(JobQueueNode* queue);
+
+// Takes one waiting task out of its job queue, lowers the queue's waiting count and
+// gQueuedTaskCount, and releases it. Nothing is logged or written.
+void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry);
+
+// Releases every in-memory record, each list from its head: all events, all tasks, all links,
+// all holidays, every job queue after the tasks waiting in it, all running-task records. The
+// lists are empty and their counts zero afterwards; the highest ids stay.
+void FreeAllLists();
+
+// Lookups from the head of their lists. Names compare exactly (case-sensitive), at most 12
+// characters; holidays by their 10-character date text. nullptr when nothing matches.
+TaskNode* FindTaskByName(std::string_view name);
+EventNode* FindEventByName(std::string_view name);
+JobQueueNode* FindJobQueueByName(std::string_view name);
+HolidayNode* FindHolidayByDate(std::string_view date);
+TaskNode* FindTaskById(int32_t id);
+EventNode* FindEventById(int32_t id);
+JobQueueNode* FindJobQueueById(int32_t id);
