@@ -1,0 +1,31 @@
+// The shared state of the scheduler process (engine/engine_state.h).
+#include "engine/engine_state.h"
+
+std::recursive_mutex gEngineLock;
+std::atomic<bool> gShuttingDown{false};
+char gStatusLines[kStatusLineCount][kStatusLineSize] = {};
+DATETIME gStartTime{};
+DATETIME gCurrentClockReading{};
+
+EventSem* gCheckJobQSem = nullptr;
+EventSem* gClockSem = nullptr;
+EventSem* gClockDelaySem = nullptr;
+EventSem* gFileSem = nullptr;
+EventSem* gFileDelaySem = nullptr;
+
+InputQueue* gInputQueue = nullptr;
+TerminationQueue* gTerminationQueue = nullptr;
+
+MutexSem gClockMutex;
+MutexSem gCheckFileMutex;
+MutexSem gQueueMutex;
+MutexSem gExamineQueuesMutex;
+MutexSem gTermQueueMutex;
+
+char gAppName[kAppNameSize] = "QEL";
+char gVersionText[kVersionTextSize] = "03.01";
+char gMainTitle[kMainTitleSize] = "QEL for OS/2 - Version 3";
+
+int16_t gScreenCx = 0;
+int16_t gScreenCy = 0;
+int32_t gProcessId = 0;

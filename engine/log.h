@@ -1,0 +1,113 @@
+// The log, the one message box, and the common error-report form used by every module.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+constexpr int MSG_WARNING = 98;
+constexpr int MSG_ERROR = 99;
+
+constexpr int PATH_IS_FILE = 1;
+constexpr int PATH_IS_DIRECTORY = 2;
+constexpr int PATH_NOT_FOUND = 3;
+constexpr int PATH_CHECK_FAILED = 99;
+
+// Message-box style bits and results (the values the dialogs pass and test).
+constexpr int MB_OK = 0x0000;
+constexpr int MB_OKCANCEL = 0x0001;
+constexpr int MB_YESNOCANCEL = 0x0003;
+constexpr int MB_YESNO = 0x0004;
+constexpr int MB_DEFBUTTON2 = 0x0100;
+constexpr int MB_DEFBUTTON3 = 0x0200;
+constexpr int MBID_OK = 1;
+constexpr int MBID_CANCEL = 2;
+constexpr int MBID_YES = 6;
+constexpr int MBID_NO = 7;
+
+constexpr int kLogLineSize = 260;           // a log line, stamp and text, with its terminator
+constexpr int kLogTextMax = 244;            // the longest text that fits behind the stamp
+
+// The log lock guards the log file handle, the writes to it and the on-line log with its
+// counters. It is held only around one line's write and copy, never while a box is shown, and
+// it is never taken while the engine lock is wanted (the engine lock may be held around it).
+extern std::mutex gLogLock;
+
+// The open log file (a descriptor), or -1 while none is open.
+extern int gLogFile;
+
+// The on-line log: one block of (LOG SIZE + 1) x 1024 bytes holding OnlineLogEntry records
+// packed one after the other (int32_t length, then that many bytes of the line: stamp, blank
+// and text, no CR LF, no terminating zero). nullptr while it is not allocated. Read and
+// written under gLogLock.
+extern uint8_t* gOnlineLog;
+extern uint8_t* gOnlineLogNext;             // behind the last entry
+extern uint32_t gOnlineLogUsed;             // bytes used, entry headers included
+extern uint32_t gOnlineLogLines;            // entries
+extern uint32_t gOnlineLogSize;             // size of the block while it is allocated
+
+// The lines of the on-line log in order, copied under the log lock (Log console, snapshot).
+std::vector<std::string> OnlineLogLines();
+
+// Releases the on-line log (Clear Window, a change of LOG SIZE, FreeAllData); the next logged
+// line allocates it again at the size LOG SIZE asks for then.
+void ReleaseOnlineLog();
+
+// Called (outside the log lock) after every line that reached the on-line log, so that an
+// open Log console can scroll to it; nullptr for none. Any thread.
+using LogLineListener = void (*)();
+void SetLogLineListener(LogLineListener listener);
+
+// Opens a file as the log file is opened: write-only, deny-write, close-on-exec,
+// write-through, created when missing, replaced when truncate is set, positioned at its end.
+// Returns the descriptor, or a negated system error code.
+int OpenLogFile(const char* name, bool truncate);
+
+// Makes fd the log file (under the log lock) and returns the descriptor it replaces (-1 for
+// none); the caller closes that one.
+int SwapLogFile(int fd);
+
+// Closes the log file: 0, or the positive system error code of the failed close. Closing
+// when none is open is no error.
+int CloseLogFile();
+
+// Writes one time-stamped line to the log file and the on-line log. Any thread. A text too long
+// for the line is cut to fit. Returns 0 (reading the clock cannot fail here).
+int WriteLogLine(const char* text);
+
+// Writes a text (and CR LF when asked) to an open file; reports a failure with the
+// string-table text messageNumber and returns the system error code, else 0.
+int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber);
+
+// The one warning/error box; returns the button pressed (MBID_*). On a thread without a
+// window it shows nothing and returns at once: worker threads use PostShowMessage.
+int ShowMessageBox(int kind, const char* text, int style);
+
+// UM_SHOW_MESSAGE: asks the main window to show the text in an error box (isError) or a
+// warning box; the text is copied.
+void PostShowMessage(const char* text, bool isError);
+
+// The error-report forms, built into out (at most outSize bytes, always terminated):
+//   "%s %ld (%s line: %ld)"  text of string messageNumber, code, module, line
+//   "%s (%s line: %ld)"      without a code
+//   "%s %s (%s line: %ld)"   with a name in place of the code
+void FormatErrorReport(char* out, size_t outSize, int messageNumber, long code, const char* module, int line);
+void FormatErrorReportNoCode(char* out, size_t outSize, int messageNumber, const char* module, int line);
+void FormatErrorReportName(char* out, size_t outSize, int messageNumber, const char* name, const char* module,
+                           int line);
+
+// Convenience: build the report, log it, and show it as an error box (main thread) or post it
+// (worker threads). Returns nothing; the caller returns its own code.
+void ReportError(int messageNumber, long code, const char* module, int line, bool log = true, bool box = true);
+
+// Switches to another log file (menu File, Log File...). Main thread.
+void ChangeLogFile();
+
+// The steps of ChangeLogFile after the file dialog, for a name already chosen: checks it,
+// asks about truncating an existing file, switches, logs and writes LOG FILE. Returns 0 when
+// the log was switched, 1 when the user cancelled, a negative code when nothing changed.
+int SwitchLogFile(const char* newName);
+
+// Whether a path names a file or a directory (PATH_*).
+int QueryPathKind(char* path, bool wantDirectory);
