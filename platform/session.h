@@ -33,13 +33,18 @@ inline constexpr int ERROR_SMG_START_IN_BACKGROUND = 457;   // started, but not 
 // Highest session id; ids count 1..32767 and wrap, as notices carry them in 16 signed bits.
 inline constexpr int SESSION_ID_MAX = 32767;
 
-// Everything a start needs, as the scheduler's start table fills it.
+// Everything a start needs, as the scheduler's start table fills it. program and inputs are
+// the table's program name and inputs: "CMD.EXE" with "/C FILE ARGS" runs /bin/sh FILE ARGS,
+// "COMMAND.COM" and DOS sessions ('D', 'd') run dosbox, "WIN.COM" (and 'X', 'x') runs wine,
+// anything else runs as it is. A program that names no directory is looked up on PATH.
+// A foreground 'W' session opens in a terminal emulator when a display is there; without one
+// it runs without a window and the start returns ERROR_SMG_START_IN_BACKGROUND.
 struct SessionStartData {
     std::string title;             // the task name: the terminal's title
     std::string program;           // a program, or "CMD.EXE", "COMMAND.COM", "WIN.COM"
     std::string inputs;            // the parameters text (for CMD.EXE "/C FILE ARGS")
     std::string workingDirectory;  // empty: the scheduler's current directory
-    char sessionType = '-';        // 'F', 'W', 'P', 'D', 'd', 'X', 'x' or '-'
+    char sessionType = '-';        // 'F', 'W', 'P', 'D', 'd', 'X', 'x' or '-' (a command file's '-' is 'W')
     bool related = true;           // child session (sends a notice) or independent
     bool background = false;
     bool startMinimized = false;

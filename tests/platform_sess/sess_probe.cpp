@@ -1,7 +1,7 @@
 // The task that session tests start. Modes:
 //   exit N                  ends with status N
 //   sleep S                 sleeps S seconds
-//   ignore-term S           ignores SIGTERM, then sleeps S seconds
+//   ignore-term S FILE      ignores SIGTERM, creates FILE, then sleeps S seconds
 //   report FILE ARGS...     writes what it sees to FILE (written to FILE.tmp, then renamed):
 //                           cwd, nice value, stdin, open descriptors and each argument
 #include <dirent.h>
@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
     if (argc < 3) return 100;
     const std::string mode = argv[1];
     if (mode == "exit") return std::atoi(argv[2]);
-    if (mode == "ignore-term") signal(SIGTERM, SIG_IGN);
+    if (mode == "ignore-term") {
+        signal(SIGTERM, SIG_IGN);
+        if (argc < 4) return 102;
+        FILE* ready = std::fopen(argv[3], "we");
+        if (ready == nullptr) return 103;
+        std::fclose(ready);
+    }
     if (mode == "sleep" || mode == "ignore-term") {
         sleep(static_cast<unsigned>(std::atoi(argv[2])));
         return 0;

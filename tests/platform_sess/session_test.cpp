@@ -270,17 +270,19 @@ TEST(Session, IdsWrapAndSkipIdsInUse) {
 }
 
 TEST(Session, ShutdownEndsChildSessionsAndLeavesIndependentOnes) {
+    TempDir dir;
     TerminationQueue queue;
     SessionManager sessions(queue);
     SessionStartResult polite = sessions.StartSession(Probe("sleep 30"));
-    SessionStartResult stubborn = sessions.StartSession(Probe("ignore-term 30"));
+    SessionStartResult stubborn = sessions.StartSession(Probe("ignore-term 30 " + (dir / "ignoring")));
     SessionStartData independentData = Probe("sleep 30");
     independentData.related = false;
     SessionStartResult independent = sessions.StartSession(independentData);
     ASSERT_EQ(polite.rc, SESSION_STARTED);
     ASSERT_EQ(stubborn.rc, SESSION_STARTED);
     ASSERT_EQ(independent.rc, SESSION_STARTED);
-    std::this_thread::sleep_for(100ms);  // the stubborn one ignores SIGTERM by now
+    for (int i = 0; i < 500 && !fs::exists(dir / "ignoring"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(dir / "ignoring"));
     EXPECT_EQ(getsid(independent.pid), independent.pid) << "independent session not in a session of its own";
 
     auto begin = std::chrono::steady_clock::now();
