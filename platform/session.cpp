@@ -295,6 +295,105 @@ bool ReadReports(int fd, std::vector<ChildReport>& reports) {
     }
 }
 
+// Decides what the child executes: the program itself, or a terminal emulator that runs it.
+// statusFile is where a child session's terminal leaves the task's status; shownNowhere is set
+// for a foreground windowed session that gets no terminal. false (with rc and text) on failure.
+bool PlanSession(const SessionStartData& data, ChildPlan& plan, std::string& statusFile, bool& shownNowhere,
+                 SessionStartResult& result) {
+    std::vector<std::string> words = SplitParameters(data.inputs);
+    const std::string program = MapProgram(data, words);
+    if (program.empty()) {
+        result.rc = -ERROR_INVALID_PARAMETER;
+        result.errorText = "no program to start";
+        return false;
+    }
+    plan.shownProgram = program;
+    plan.workingDirectory = data.workingDirectory;
+    plan.nice = NiceForPriority(data.priorityClass, data.priorityDelta);
+    plan.niceMayFallBack = data.priorityClass == 'S' || data.priorityClass == 'C';
+    plan.independent = !data.related;
+
+    // A windowed text session in the foreground gets a terminal when there is a screen to show it on.
+    const bool wantsWindow = !data.background && data.sessionType == 'W';
+    const std::string terminal = wantsWindow && DisplayAvailable() ? FindTerminal() : std::string();
+    shownNowhere = wantsWindow && terminal.empty();
+    if (terminal.empty()) {
+        plan.words = {program};
+        plan.execPaths = CandidatePaths(program);
+    } else {
+        // An independent session sends no notice, so nobody reads its status.
+        const std::string status = data.related ? MakeStatusFile() : std::string("/dev/null");
+        if (status.empty()) {
+            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+            result.errorText = std::string("cannot create the session's status file: ") + std::strerror(errno);
+            return false;
+        }
+        if (data.related) statusFile = status;
+        plan.words = {terminal};
+        if (!data.title.empty()) plan.words.insert(plan.words.end(), {"-T", data.title});
+        if (IsXtermFamily(terminal)) {
+            if (data.startMinimized) {
+                plan.words.push_back("-iconic");
+            } else if (data.startMaximized) {
+                plan.words.push_back("-maximized");
+            }
+        }
+        plan.words.insert(plan.words.end(), {"-e", "/bin/sh", "-c", kTerminalWrapper, "qel-session", status});
+        plan.programSlot = static_cast<int>(plan.words.size());
+        plan.words.push_back(program);
+        plan.programPaths = CandidatePaths(program);
+        plan.execPaths = {terminal};
+    }
+    plan.words.insert(plan.words.end(), words.begin(), words.end());
+    FinishArgv(plan);
+    return true;
+}
+
+// Forks the child and waits until it has executed its program or reported why not. Returns
+// the process id, or 0 with rc and text in result (the failed child is reaped).
+pid_t ForkSession(ChildPlan& plan, const SessionStartData& data, SessionStartResult& result) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) < 0) {
+        result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+        result.errorText = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return 0;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(plan, pipeFds[1]);
+    const int forkError = errno;
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+        result.errorText = std::string("cannot create a process: ") + std::strerror(forkError);
+        return 0;
+    }
+    if (data.related) setpgid(pid, pid);  // also here, so that a shutdown never signals too early
+
+    std::vector<ChildReport> reports;
+    const bool finished = ReadReports(pipeFds[0], reports);
+    close(pipeFds[0]);
+    auto failure = std::find_if(reports.begin(), reports.end(),
+                                [](const ChildReport& r) { return r.stage != STAGE_NICE_FALLBACK; });
+    if (!finished || failure != reports.end()) {
+        if (!finished) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (finished) {
+            DescribeFailure(*failure, plan, result);
+        } else {
+            result.rc = -ERROR_GEN_FAILURE;
+            result.errorText = "the session did not start within 10 seconds";
+        }
+        return 0;
+    }
+    for (const ChildReport& r : reports) {
+        result.note = std::string("priority class ") + data.priorityClass + " asks for nice " +
+                      std::to_string(plan.nice.value_or(0)) + ", which needs the right to raise priority (" +
+                      std::strerror(r.error) + "); the session runs at nice 0";
+    }
+    return pid;
+}
+
 int ResultOf(const siginfo_t& info) {
     return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
@@ -403,51 +502,12 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
     std::lock_guard<std::mutex> starting(startLock_);
 
     ChildPlan plan;
-    std::vector<std::string> words = SplitParameters(data.inputs);
-    const std::string program = MapProgram(data, words);
-    if (program.empty()) {
-        result.rc = -ERROR_INVALID_PARAMETER;
-        result.errorText = "no program to start";
-        return result;
-    }
-    plan.shownProgram = program;
-    plan.workingDirectory = data.workingDirectory;
-    plan.nice = NiceForPriority(data.priorityClass, data.priorityDelta);
-    plan.niceMayFallBack = data.priorityClass == 'S' || data.priorityClass == 'C';
-    plan.independent = !data.related;
-
-    // A windowed text session in the foreground gets a terminal when there is a screen to show it on.
-    const bool wantsWindow = !data.background && data.sessionType == 'W';
-    const std::string terminal = wantsWindow && DisplayAvailable() ? FindTerminal() : std::string();
     std::string statusFile;
-    if (!terminal.empty()) {
-        statusFile = data.related ? MakeStatusFile() : std::string("/dev/null");
-        if (statusFile.empty()) {
-            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
-            result.errorText = std::string("cannot create the session's status file: ") + std::strerror(errno);
-            return result;
-        }
-        plan.words = {terminal};
-        if (!data.title.empty()) plan.words.insert(plan.words.end(), {"-T", data.title});
-        if (IsXtermFamily(terminal)) {
-            if (data.startMinimized) {
-                plan.words.push_back("-iconic");
-            } else if (data.startMaximized) {
-                plan.words.push_back("-maximized");
-            }
-        }
-        plan.words.insert(plan.words.end(), {"-e", "/bin/sh", "-c", kTerminalWrapper, "qel-session", statusFile});
-        plan.programSlot = static_cast<int>(plan.words.size());
-        plan.words.push_back(program);
-        plan.programPaths = CandidatePaths(program);
-        plan.execPaths = {terminal};
-        if (!data.related) statusFile.clear();
-    } else {
-        plan.words = {program};
-        plan.execPaths = CandidatePaths(program);
-    }
-    plan.words.insert(plan.words.end(), words.begin(), words.end());
-    FinishArgv(plan);
+    bool shownNowhere = false;
+    if (!PlanSession(data, plan, statusFile, shownNowhere, result)) return result;
+    auto dropStatusFile = [&] {
+        if (!statusFile.empty()) unlink(statusFile.c_str());
+    };
 
     int id = 0;
     {
@@ -465,51 +525,17 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
             sessions_[id] = Session{};  // reserved while the start runs
         }
     }
-    auto abandon = [&](int rc, std::string text) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            sessions_.erase(id);
-        }
-        if (!statusFile.empty()) unlink(statusFile.c_str());
-        result.rc = rc;
-        result.errorText = std::move(text);
-        return result;
-    };
     if (id == 0) {
-        if (!statusFile.empty()) unlink(statusFile.c_str());
+        dropStatusFile();
         return result;
     }
 
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) < 0) {
-        return abandon(-ERROR_NOT_ENOUGH_MEMORY, std::string("cannot create a pipe: ") + std::strerror(errno));
-    }
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(plan, pipeFds[1]);
-    const int forkError = errno;
-    close(pipeFds[1]);
-    if (pid < 0) {
-        close(pipeFds[0]);
-        return abandon(-ERROR_NOT_ENOUGH_MEMORY, std::string("cannot create a process: ") + std::strerror(forkError));
-    }
-    if (data.related) setpgid(pid, pid);  // also here, so that a shutdown never signals too early
-
-    std::vector<ChildReport> reports;
-    const bool finished = ReadReports(pipeFds[0], reports);
-    close(pipeFds[0]);
-    auto failure = std::find_if(reports.begin(), reports.end(),
-                                [](const ChildReport& r) { return r.stage != STAGE_NICE_FALLBACK; });
-    if (!finished || failure != reports.end()) {
-        if (!finished) kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        if (!finished) return abandon(-ERROR_GEN_FAILURE, "the session did not start within 10 seconds");
-        DescribeFailure(*failure, plan, result);
-        return abandon(result.rc, result.errorText);
-    }
-    for (const ChildReport& r : reports) {
-        result.note = std::string("priority class ") + data.priorityClass + " asks for nice " +
-                      std::to_string(plan.nice.value_or(0)) + ", which needs the right to raise priority (" +
-                      std::strerror(r.error) + "); the session runs at nice 0";
+    const pid_t pid = ForkSession(plan, data, result);
+    if (pid <= 0) {
+        std::lock_guard<std::mutex> hold(lock_);
+        sessions_.erase(id);
+        dropStatusFile();
+        return result;
     }
 
     // Through syscall(): this C library's header declares pidfd_open without C linkage.
@@ -528,7 +554,7 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
     result.sessionId = id;
     result.pid = pid;
     result.rc = SESSION_STARTED;
-    if (wantsWindow && terminal.empty()) {
+    if (shownNowhere) {
         result.rc = ERROR_SMG_START_IN_BACKGROUND;
         if (result.note.empty()) result.note = "no display or terminal emulator: the session runs without a window";
     }
