@@ -2,6 +2,9 @@
 // kind of control turned into (id, notification code).
 #include "platform/pm/control_window.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
@@ -11,8 +14,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
+
+#include "platform/pm/help.h"
 
 QString Utf8ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -56,9 +62,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (accelerators && watched == window_->self_ && event->type() == QEvent::KeyPress) {
+        if (watched == window_->self_ && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            if (key->key() == Qt::Key_F1 && mods == Qt::NoModifier && window_->helpPanel_ != 0) {
+                DisplayHelpPanel(window_->helpPanel_);
+                return true;
+            }
+            if (!accelerators) {
+                return false;
+            }
             const bool accelerator = (mods == Qt::NoModifier && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F3)) ||
                                      (mods == Qt::AltModifier && key->key() == Qt::Key_F4);
             if (accelerator) {
@@ -88,7 +101,9 @@ bool IsCommandButton(const QAbstractButton* button) {
 }  // namespace
 
 ControlWindow::ControlWindow(QWidget* self)
-    : MessageReceiver(self), self_(self), focusWatch_(new ControlFocusWatch(self, this)) {}
+    : MessageReceiver(self), self_(self), focusWatch_(new ControlFocusWatch(self, this)) {
+    self->installEventFilter(focusWatch_.data());
+}
 
 ControlWindow::~ControlWindow() {
     // The widget's children go after this part of the object: nothing may reach it then.
@@ -278,12 +293,18 @@ int ControlWindow::ListInsert(int id, std::string_view text, uintptr_t handle, i
     }
     const int at = index < 0 || index > count ? count : index;
     const QVariant value = QVariant::fromValue<quintptr>(handle);
+    const QSignalBlocker quiet(control);   // filling a list selects nothing and tells nothing
     if (auto* list = qobject_cast<QListWidget*>(control)) {
         auto* item = new QListWidgetItem(Utf8ToQString(text));
         item->setData(kHandleRole, value);
         list->insertItem(at, item);
     } else {
-        qobject_cast<QComboBox*>(control)->insertItem(at, Utf8ToQString(text), value);
+        auto* combo = qobject_cast<QComboBox*>(control);
+        const bool noneSelected = combo->currentIndex() < 0;
+        combo->insertItem(at, Utf8ToQString(text), value);
+        if (noneSelected) {
+            combo->setCurrentIndex(-1);   // a combo box selects its first line on its own
+        }
     }
     return at;
 }
@@ -316,6 +337,7 @@ int ControlWindow::ListDelete(int id, int index) {
     if (index < 0 || index >= count) {
         return kNoSuchItem;
     }
+    const QSignalBlocker quiet(control);   // a deleted line is no selection by the user
     if (auto* list = qobject_cast<QListWidget*>(control)) {
         delete list->takeItem(index);
     } else {
@@ -329,6 +351,7 @@ int ControlWindow::ListClear(int id) {
     if (control == nullptr) {
         return kNoSuchControl;
     }
+    const QSignalBlocker quiet(control);
     if (auto* list = qobject_cast<QListWidget*>(control)) {
         list->clear();
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -429,8 +452,70 @@ int ControlWindow::ClickControl(int id) {
 
 void ControlWindow::SetDialogAccelerators() {
     auto* watch = static_cast<ControlFocusWatch*>(focusWatch_.data());
-    if (watch != nullptr && !watch->accelerators) {
+    if (watch != nullptr) {
         watch->accelerators = true;
-        self_->installEventFilter(watch);
     }
+}
+
+QAction* ControlWindow::AddMenuCommand(QMenu* menu, int id, std::string_view text, const QKeySequence& key) {
+    auto* action = menu->addAction(QtMnemonicText(text));
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        // The key works while the window has the focus, as the menu's own accelerator.
+        action->setShortcutContext(Qt::WindowShortcut);
+        self_->addAction(action);
+    }
+    menuItems_[id] = action;
+    // A checked item changes only when the window checks it, as its menu is the window's
+    // record of a state: the toggle Qt makes on its own is undone before the command.
+    connections_.push_back(QObject::connect(action, &QAction::triggered, self_, [this, id, action] {
+        if (action->isCheckable()) {
+            action->setChecked(!action->isChecked());
+        }
+        Command(id);
+    }));
+    return action;
+}
+
+QAction* ControlWindow::MenuItem(int id) const {
+    auto found = menuItems_.find(id);
+    return found == menuItems_.end() ? nullptr : found->second.data();
+}
+
+int ControlWindow::CheckMenuItem(int id, bool checked) {
+    QAction* item = MenuItem(id);
+    if (item == nullptr) {
+        return kNoSuchControl;
+    }
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return 0;
+}
+
+bool ControlWindow::IsMenuItemChecked(int id) const {
+    QAction* item = MenuItem(id);
+    return item != nullptr && item->isChecked();
+}
+
+int ControlWindow::EnableMenuItem(int id, bool enabled) {
+    QAction* item = MenuItem(id);
+    if (item == nullptr) {
+        return kNoSuchControl;
+    }
+    item->setEnabled(enabled);
+    return 0;
+}
+
+bool ControlWindow::IsMenuItemEnabled(int id) const {
+    QAction* item = MenuItem(id);
+    return item != nullptr && item->isEnabled();
+}
+
+int ControlWindow::ChooseMenuItem(int id) {
+    QAction* item = MenuItem(id);
+    if (item == nullptr) {
+        return kNoSuchControl;
+    }
+    item->trigger();
+    return 0;
 }

@@ -4,6 +4,7 @@
 //     void ControlNotified(int id, int code) override {
 //         switch (id) { case 559: if (code == CMD_COMMAND) ...; }
 //     }
+// Menu items are known by id the same way, and give (id, CMD_COMMAND).
 #pragma once
 #include <QMetaObject>
 #include <QString>
@@ -16,6 +17,9 @@
 
 #include "platform/pm/message_receiver.h"
 
+class QAction;
+class QKeySequence;
+class QMenu;
 class QWidget;
 
 // Notification codes.
@@ -62,7 +66,8 @@ public:
     int ShowControl(int id, bool shown);
     int FocusControl(int id);
 
-    // Lists (list widgets and combo boxes): each line carries a handle of its own.
+    // Lists (list widgets and combo boxes): each line carries a handle of its own. Inserting,
+    // deleting and clearing lines send no notification; selecting does (LN_SELECT).
     // Inserts a line at index (-1: at the end) and returns its index, or a negative code.
     int ListInsert(int id, std::string_view text, uintptr_t handle, int index = -1);
     // Inserts a line in ascending text order (after equal texts) and returns its index.
@@ -84,6 +89,21 @@ public:
     // Esc, F3 and Alt+F4 give the command kDialogAcceleratorCommand in this window.
     void SetDialogAccelerators();
 
+    // F1 in this window shows the help panel (0: none).
+    void SetHelpPanel(int panel) { helpPanel_ = panel; }
+    int HelpPanelNumber() const { return helpPanel_; }
+
+    // Menu items by id: choosing one (or pressing its key) gives (id, CMD_COMMAND). The text
+    // carries its mnemonic as "~". Returns the item.
+    QAction* AddMenuCommand(QMenu* menu, int id, std::string_view text, const QKeySequence& key);
+    QAction* MenuItem(int id) const;
+    int CheckMenuItem(int id, bool checked);
+    bool IsMenuItemChecked(int id) const;
+    int EnableMenuItem(int id, bool enabled);
+    bool IsMenuItemEnabled(int id) const;
+    // Chooses a menu item as a user would (tests use it too). Returns 0, or kNoSuchControl.
+    int ChooseMenuItem(int id);
+
 protected:
     virtual void ControlNotified(int id, int code) = 0;
     // User messages: none by default.
@@ -98,6 +118,8 @@ private:
     std::map<int, QPointer<QWidget>> controls_;
     std::vector<QMetaObject::Connection> connections_;
     QPointer<QObject> focusWatch_;
+    std::map<int, QPointer<QAction>> menuItems_;
+    int helpPanel_ = 0;
 };
 
 QString Utf8ToQString(std::string_view text);

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "platform/pm/dialog_units.h"
+#include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 
 namespace {
@@ -34,6 +38,8 @@ public:
         auto* list = new QListWidget(this);
         auto* sound = new QCheckBox(QStringLiteral("Sound"), this);
         auto* action = new QPushButton(this);
+        auto* queues = new QComboBox(this);
+        RegisterControl(339, queues);
         for (QWidget* w : std::initializer_list<QWidget*>{count, name, list, sound, action}) {
             layout->addWidget(w);
         }
@@ -124,8 +130,22 @@ TEST(Dialog, ListLinesKeepTheirHandlesInTextOrder) {
     EXPECT_EQ(dialog.ListSelect(464, 3), kNoSuchItem);
     EXPECT_EQ(dialog.ListDelete(464, 0), 0);
     EXPECT_EQ(dialog.ListItemHandle(464, 0), handle(2));
+    EXPECT_EQ(dialog.ListDelete(464, dialog.ListSelectedIndex(464)), 0);   // the selected line
     EXPECT_EQ(dialog.ListClear(464), 0);
     EXPECT_EQ(dialog.ListCount(464), 0);
+    EXPECT_EQ(dialog.notes, (Notes{{464, LN_SELECT}}));   // only the selection told
+}
+
+TEST(Dialog, ComboBoxLinesKeepHandlesToo) {
+    SampleDialog dialog;
+    EXPECT_EQ(dialog.ListInsertSorted(339, "NIGHT", 2), 0);
+    EXPECT_EQ(dialog.ListInsertSorted(339, "DAY", 1), 0);
+    EXPECT_EQ(dialog.ListSelectedIndex(339), -1);   // filling selects nothing
+    EXPECT_TRUE(dialog.notes.empty());
+    EXPECT_EQ(dialog.ListSelect(339, 1), 0);
+    EXPECT_EQ(dialog.ControlText(339), "NIGHT");
+    EXPECT_EQ(dialog.ListItemHandle(339, 1), 2u);
+    EXPECT_EQ(dialog.notes, (Notes{{339, LN_SELECT}}));
 }
 
 TEST(Dialog, EscF3AltF4AndTheCloseButtonGiveCommand551) {
@@ -149,6 +169,31 @@ TEST(Dialog, EscF3AltF4AndTheCloseButtonGiveCommand551) {
         ASSERT_FALSE(dialog.notes.empty()) << way;
         EXPECT_EQ(dialog.notes.back(), std::make_pair(kDialogAcceleratorCommand, CMD_COMMAND)) << way;
     }
+}
+
+TEST(Dialog, MenuItemsByIdGiveCommandsAndKeepTheCheckTheWindowSets) {
+    SampleDialog window;
+    QMenu console;
+    window.AddMenuCommand(&console, 516, "~Log", QKeySequence(Qt::ALT | Qt::Key_L));
+    ASSERT_NE(window.MenuItem(516), nullptr);
+    EXPECT_EQ(window.MenuItem(516)->text(), "&Log");
+    EXPECT_EQ(window.ChooseMenuItem(516), 0);
+    EXPECT_EQ(window.notes, (Notes{{516, CMD_COMMAND}}));
+    EXPECT_EQ(window.CheckMenuItem(516, true), 0);
+    EXPECT_EQ(window.ChooseMenuItem(516), 0);   // the window did not uncheck it: it stays
+    EXPECT_TRUE(window.IsMenuItemChecked(516));
+    EXPECT_EQ(window.EnableMenuItem(516, false), 0);
+    EXPECT_FALSE(window.IsMenuItemEnabled(516));
+    EXPECT_EQ(window.CheckMenuItem(999, true), kNoSuchControl);
+    EXPECT_EQ(window.ChooseMenuItem(999), kNoSuchControl);
+}
+
+TEST(Dialog, F1ShowsTheWindowsHelpPanel) {
+    SampleDialog dialog;
+    dialog.SetHelpPanel(1103);
+    QTest::keyClick(dialog.ControlById(361), Qt::Key_F1);
+    EXPECT_EQ(DisplayedHelpPanel(), 1103);
+    CloseHelpViewer();
 }
 
 TEST(Dialog, AMessagePostedByAWorkerArrivesOnTheMainThread) {
