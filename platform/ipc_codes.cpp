@@ -19,6 +19,7 @@ const char* IpcResultText(int rc) {
         case IPC_BUSY: return "pipe busy";
         case IPC_NOT_OWNER: return "not the owner";
         case IPC_MESSAGE_TRUNCATED: return "message longer than the buffer";
+        case IPC_SEAL_FAILED: return "the request block could not be sealed";
         default: break;
     }
     if (rc < 0 && rc > -4096) return strerrordesc_np(-rc);

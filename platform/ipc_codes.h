@@ -21,6 +21,7 @@ inline constexpr int IPC_PEER_GONE = -1009;            // the other end hung up
 inline constexpr int IPC_BUSY = -1010;                 // a pipe of that name is listening
 inline constexpr int IPC_NOT_OWNER = -1011;            // release of a mutex this handle lacks
 inline constexpr int IPC_MESSAGE_TRUNCATED = -1012;    // a message longer than the buffer
+inline constexpr int IPC_SEAL_FAILED = -1013;          // a request block could not be sealed
 
 // A short English text for a result code of this layer (or of errno), for error reports.
 const char* IpcResultText(int rc);

@@ -1,6 +1,8 @@
 // The per-test runtime directory and the helper process of the named-object tests.
 #include "ipc_fixture.h"
 
+#include "platform/runtime_dir.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,15 @@ void IpcTest::SetUp() {
 void IpcTest::TearDown() {
     std::error_code ec;
     std::filesystem::remove_all(runtimeDir_, ec);
+}
+
+void MakeStaleSocketFile(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    ASSERT_EQ(SocketAddress(path, address, length), 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+    close(fd);
 }
 
 Helper::Helper(const std::vector<std::string>& args) {

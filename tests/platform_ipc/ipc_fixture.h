@@ -16,6 +16,9 @@ protected:
     std::string runtimeDir_;
 };
 
+// Leaves a socket file at path that nobody listens on, as a crashed owner leaves it.
+void MakeStaleSocketFile(const std::string& path);
+
 // One ipc_helper process; killed and reaped when it goes out of scope.
 class Helper {
 public:

@@ -41,6 +41,7 @@ TEST_F(NamedSem, CloseEndsItButKeepsTheFile) {
 
     Helper other({"create-sem", kName});
     EXPECT_EQ(other.readLine(), "create 0");
+    EXPECT_EQ(other.wait(), 0);  // its end gives the semaphore up again
     EXPECT_EQ(QueryNamedEventSem(kName), 0);
 }
 
