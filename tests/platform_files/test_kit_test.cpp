@@ -124,7 +124,7 @@ TEST(TestKit, AMissingProgramIsReportedAsNotStarted) {
 }
 
 TEST(TestKit, FakeTimeMovesTheWallClockOnly) {
-    if (access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+    if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
     qeltest::Workspace ws;
     qeltest::Program p{"/bin/sh", {"-c", "date -u +%Y-%m-%d; echo $FAKETIME_DONT_FAKE_MONOTONIC"}};
     p.fakeTime = "@2031-06-15 12:00:00";

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,10 +320,14 @@ Process Workspace::Start(const Program& program) {
         return process;
     }
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        // Child: only async-signal-safe calls until execve.
+        // Child: only async-signal-safe calls until execve. It dies with the test program even
+        // when that one crashes and cleans up nothing.
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -394,6 +399,8 @@ std::string BinPath(const std::string& name) {
     }
     return std::string(dir) + "/" + name;
 }
+
+bool FakeTimeAvailable() { return ResolveProgram("faketime").find('/') != std::string::npos; }
 
 std::string ReadText(const std::string& path) { return ReadWhole(path); }
 

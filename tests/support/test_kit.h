@@ -6,7 +6,8 @@
 // and config/ (XDG_CONFIG_HOME, so no test reads the user's real system profile). Every
 // program it starts gets its own process group; when the Workspace ends (also when a test
 // fails half-way) every such group is killed with SIGKILL and reaped, then the directory is
-// removed.
+// removed. A started program also dies with the thread that started it (PR_SET_PDEATHSIG), so
+// start programs from the test's own thread.
 //
 // Starting the scheduler headless in a workspace, stopping it, and reading its log:
 //
@@ -134,6 +135,9 @@ private:
 // $QEL_BIN_DIR/name: a built program of the system. Adds a test failure and returns "" when
 // QEL_BIN_DIR is not set.
 std::string BinPath(const std::string& name);
+
+// Whether faketime is on PATH (a test that needs a moved wall clock skips without it).
+bool FakeTimeAvailable();
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadText(const std::string& path);
