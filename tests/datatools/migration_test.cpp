@@ -75,8 +75,8 @@ std::vector<std::string> LogMessages(const std::string& path) {
 }
 
 TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
-    TempDir dir;
-    WriteFileBytes(dir.file("watched.txt"), Bytes(11, 'x'));
+    qeltest::Workspace ws;
+    WriteFileBytes(ws.File("watched.txt"), Bytes(11, 'x'));
 
     const Bytes holiday = Holiday("01/01/0000", "A holiday name of 32 characters!", "MON");
     const Bytes missingFile = V2Event(1, "NOFILE", 616, "no-such-file.txt");
@@ -112,13 +112,13 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
     Append(v2, V2Record('L', V2Link(7, 3)));
     Append(v2, V2Free(0, 0));
     Append(v2, V2Record('T', secondBytes));
-    WriteFileBytes(dir.file("QEL.DAT"), v2);
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
 
-    ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path());
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
-    const FILEFINDBUF3 snapshot = qeltools::SnapshotOfFile(dir.path(), "watched.txt", 12);
+    const FILEFINDBUF3 snapshot = qeltools::SnapshotOfFile(ws.dir(), "watched.txt", 12);
     const Bytes snapshotBytes(snapshot.bytes, snapshot.bytes + FILEFINDBUF3::kSize);
     EXPECT_EQ(snapshot.u32(FILEFINDBUF3::kFileSize), 11u);
 
@@ -132,7 +132,7 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
     Append(expected, V3Record('T', ExpectedTask(first, firstBytes)));
     Append(expected, V3Record('L', ExpectedLink(7, 3)));
     Append(expected, V3Record('T', ExpectedTask(second, secondBytes)));
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.D3T")), expected);
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.D3T")), expected);
     // That the result loads in the scheduler is checked once the scheduler loads data files.
 
     const std::vector<std::string> want = {
@@ -166,23 +166,23 @@ TEST(Migration, ConvertsEveryKindToExactVersion3Bytes) {
         "QEL Data File Migration Completed",
         "",
     };
-    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")), want);
+    EXPECT_EQ(LogMessages(ws.File("QELMIG.LOG")), want);
 }
 
 TEST(Migration, FileWithoutTasksGetsNoDefaultJobQueue) {
-    TempDir dir;
+    qeltest::Workspace ws;
     const Bytes holiday = Holiday("12/25/0000", "Christmas", "FRI");
     Bytes v2 = V2Header();
     Append(v2, V2Record('H', holiday));
     Append(v2, V2Record('L', V2Link(5, 6)));
-    WriteFileBytes(dir.file("QEL.DAT"), v2);
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
 
-    ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path());
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"));
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     Bytes expected = V3Header();
     Append(expected, V3Record('H', holiday));
     Append(expected, V3Record('L', ExpectedLink(5, 6)));
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.D3T")), expected);
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.D3T")), expected);
 }
 
 // Exit codes as Linux delivers them: the low 8 bits.
@@ -207,72 +207,72 @@ TEST(Migration, RefusesHeadersWithOtherLengths) {
         {"empty file", Bytes{}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        WriteFileBytes(dir.file("QEL.DAT"), c.header);
-        ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path());
+        qeltest::Workspace ws;
+        WriteFileBytes(ws.File("QEL.DAT"), c.header);
+        ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"));
         EXPECT_EQ(run.exitStatus, kExitMinus10) << c.what;
-        const std::vector<std::string> log = LogMessages(dir.file("QELMIG.LOG"));
+        const std::vector<std::string> log = LogMessages(ws.File("QELMIG.LOG"));
         ASSERT_FALSE(log.empty()) << c.what;
         EXPECT_NE(log.back().find("Can't read data file."), std::string::npos) << c.what << ": " << log.back();
     }
 }
 
 TEST(Migration, RefusesAnExistingOutputAndReplacesItsLog) {
-    TempDir dir;
-    WriteFileBytes(dir.file("QEL.DAT"), V2Header());
-    ASSERT_EQ(RunTool(BuiltProgram("qelmig"), dir.path()).exitStatus, 0);
-    const Bytes firstOutput = ReadFileBytes(dir.file("QEL.D3T"));
+    qeltest::Workspace ws;
+    WriteFileBytes(ws.File("QEL.DAT"), V2Header());
+    ASSERT_EQ(RunTool(ws, qeltest::BinPath("qelmig")).exitStatus, 0);
+    const Bytes firstOutput = ReadFileBytes(ws.File("QEL.D3T"));
     EXPECT_EQ(firstOutput, V3Header());
 
-    ToolRun second = RunTool(BuiltProgram("qelmig"), dir.path());
+    ToolRun second = RunTool(ws, qeltest::BinPath("qelmig"));
     EXPECT_EQ(second.exitStatus, kExitMinus7);
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.D3T")), firstOutput);
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.D3T")), firstOutput);
     const std::vector<std::string> want = {
         "QEL Data File Migration Begining.",
         "QEL Version 2.0 Data File Opened.",
         "Error QEL Version 3.0 Opening Data File. RC: 80",
     };
-    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")), want);
+    EXPECT_EQ(LogMessages(ws.File("QELMIG.LOG")), want);
 }
 
 TEST(Migration, RefusesAMissingOrHeldDataFile) {
-    TempDir dir;
-    ToolRun missing = RunTool(BuiltProgram("qelmig"), dir.path());
+    qeltest::Workspace ws;
+    ToolRun missing = RunTool(ws, qeltest::BinPath("qelmig"));
     EXPECT_EQ(missing.exitStatus, kExitMinus7);
-    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 2");
+    EXPECT_EQ(LogMessages(ws.File("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 2");
 
     // A running scheduler keeps a write lock on QEL.DAT.
-    WriteFileBytes(dir.file("QEL.DAT"), V2Header());
-    const int fd = HoldWriteLock(dir.file("QEL.DAT"));
+    WriteFileBytes(ws.File("QEL.DAT"), V2Header());
+    const int fd = HoldWriteLock(ws.File("QEL.DAT"));
     ASSERT_GE(fd, 0);
-    ToolRun held = RunTool(BuiltProgram("qelmig"), dir.path());
+    ToolRun held = RunTool(ws, qeltest::BinPath("qelmig"));
     close(fd);
     EXPECT_EQ(held.exitStatus, kExitMinus7);
-    EXPECT_EQ(LogMessages(dir.file("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 32");
-    EXPECT_FALSE(FileExists(dir.file("QEL.D3T")));
+    EXPECT_EQ(LogMessages(ws.File("QELMIG.LOG")).back(), "Error QEL Version 2.0 Opening Data File. RC: 32");
+    EXPECT_FALSE(FileExists(ws.File("QEL.D3T")));
 }
 
 TEST(Migration, ALogThatCannotBeOpenedEndsTheRun) {
-    TempDir dir;
-    WriteFileBytes(dir.file("QEL.DAT"), V2Header());
-    ASSERT_EQ(mkdir(dir.file("QELMIG.LOG").c_str(), 0755), 0);
-    ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path());
+    qeltest::Workspace ws;
+    WriteFileBytes(ws.File("QEL.DAT"), V2Header());
+    ASSERT_EQ(mkdir(ws.File("QELMIG.LOG").c_str(), 0755), 0);
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"));
     EXPECT_EQ(run.exitStatus, 253);  // -3
     EXPECT_EQ(run.output, "Error Opening Log File. RC: 5\n");
-    EXPECT_FALSE(FileExists(dir.file("QEL.D3T")));
+    EXPECT_FALSE(FileExists(ws.File("QEL.D3T")));
 }
 
 TEST(Migration, AFailedWriteIsNoSuccess) {
-    TempDir dir;
+    qeltest::Workspace ws;
     Bytes v2 = V2Header();
     Append(v2, V2Record('T', V2TaskBytes(V2Task{})));
-    WriteFileBytes(dir.file("QEL.DAT"), v2);
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
     // Room for the header, the default job queue and seven log lines, not for the task.
     RunOptions limited;
     limited.fileSizeLimit = 1000;
-    ToolRun run = RunTool(BuiltProgram("qelmig"), dir.path(), limited);
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"), limited);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
-    const std::vector<std::string> log = LogMessages(dir.file("QELMIG.LOG"));
+    const std::vector<std::string> log = LogMessages(ws.File("QELMIG.LOG"));
     ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(log.back().rfind("Error Writing To Data File. RC: ", 0), 0u) << log.back();
 }
@@ -299,15 +299,15 @@ TEST(Migration, CorruptInputsEndWithAnErrorUnderAddressSanitizer) {
         {"unknown kind", V2Record('Z', Bytes(40, 0), 40), 1, "Error, Unknown record kind 0x5A at offset 20."},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        qeltest::Workspace ws;
         Bytes v2 = V2Header();
         Append(v2, c.records);
-        WriteFileBytes(dir.file("QEL.DAT"), v2);
-        ToolRun run = RunTool(std::string(QELMIG_ASAN), dir.path(), AsanRun());
+        WriteFileBytes(ws.File("QEL.DAT"), v2);
+        ToolRun run = RunTool(ws, std::string(QELMIG_ASAN), AsanRun());
         EXPECT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.what << "\n" << run.output;
-        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
-        const std::vector<std::string> log = LogMessages(dir.file("QELMIG.LOG"));
+        EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
+        const std::vector<std::string> log = LogMessages(ws.File("QELMIG.LOG"));
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), std::string(c.message) + " Can't read data file.") << c.what;
     }

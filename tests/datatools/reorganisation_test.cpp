@@ -32,7 +32,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 TEST(Reorganisation, DropsFreeRecordsAndKeepsEveryOtherByte) {
-    TempDir dir;
+    qeltest::Workspace ws;
     const Bytes records[] = {
         V3Record('H', Pattern(45, 1)),  V3Record('F', Bytes(100, ' ')), V3Record('E', Pattern(720, 2)),
         V3Record('F', Bytes{}),         V3Record('F', Bytes(13, ' ')),  V3Record('T', Pattern(984, 3)),
@@ -45,13 +45,13 @@ TEST(Reorganisation, DropsFreeRecordsAndKeepsEveryOtherByte) {
         Append(input, r);
         if (r[0] != 'F') Append(expected, r);
     }
-    WriteFileBytes(dir.file("QEL.DAT"), input);
+    WriteFileBytes(ws.File("QEL.DAT"), input);
 
-    ToolRun run = RunTool(BuiltProgram("qelreorg"), dir.path());
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelreorg"));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.DA2")), expected);
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.DAT")), input);
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), expected);
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.DAT")), input);
     const long long freeBytes = (100 + 8) + (0 + 8) + (13 + 8) + (984 + 8);
     EXPECT_TRUE(EndsWith(run.output, Totals(1, 1, 2, 1, 1, 1, 1, static_cast<long long>(input.size()),
                                             static_cast<long long>(expected.size()), 4, freeBytes)))
@@ -75,54 +75,54 @@ TEST(Reorganisation, CopiesAFileWithoutFreeRecordsUnchanged) {
         {"records", {V3Record('Q', Pattern(200, 9)), V3Record('T', Pattern(984, 10)), V3Record('H', Pattern(45, 11), 0)}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        qeltest::Workspace ws;
         Bytes input = V3Header();
         for (const Bytes& r : c.records) Append(input, r);
-        WriteFileBytes(dir.file("QEL.DAT"), input);
-        ToolRun run = RunTool(BuiltProgram("qelreorg"), dir.path());
+        WriteFileBytes(ws.File("QEL.DAT"), input);
+        ToolRun run = RunTool(ws, qeltest::BinPath("qelreorg"));
         EXPECT_EQ(run.exitStatus, 0) << c.what << run.output;
-        EXPECT_EQ(ReadFileBytes(dir.file("QEL.DA2")), input) << c.what;
+        EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), input) << c.what;
         EXPECT_NE(run.output.find("Total Bytes Saved:  0\n"), std::string::npos) << run.output;
     }
 }
 
 TEST(Reorganisation, RefusesAnExistingCopyAHeldFileAndOtherHeaderLengths) {
-    TempDir dir;
+    qeltest::Workspace ws;
     Bytes input = V3Header();
     Append(input, V3Record('H', Pattern(45, 1)));
-    WriteFileBytes(dir.file("QEL.DAT"), input);
-    WriteFileBytes(dir.file("QEL.DA2"), Bytes(3, 'x'));
-    ToolRun existing = RunTool(BuiltProgram("qelreorg"), dir.path());
+    WriteFileBytes(ws.File("QEL.DAT"), input);
+    WriteFileBytes(ws.File("QEL.DA2"), Bytes(3, 'x'));
+    ToolRun existing = RunTool(ws, qeltest::BinPath("qelreorg"));
     EXPECT_NE(existing.exitStatus, 0);
     EXPECT_EQ(existing.output, "Error opening output file QEL.DA2.\nDosOpen RC = 80\n");
-    EXPECT_EQ(ReadFileBytes(dir.file("QEL.DA2")), Bytes(3, 'x'));
-    unlink(dir.file("QEL.DA2").c_str());
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), Bytes(3, 'x'));
+    unlink(ws.File("QEL.DA2").c_str());
 
-    const int fd = HoldWriteLock(dir.file("QEL.DAT"));
+    const int fd = HoldWriteLock(ws.File("QEL.DAT"));
     ASSERT_GE(fd, 0);
-    ToolRun held = RunTool(BuiltProgram("qelreorg"), dir.path());
+    ToolRun held = RunTool(ws, qeltest::BinPath("qelreorg"));
     close(fd);
     EXPECT_NE(held.exitStatus, 0);
     EXPECT_EQ(held.output, "Error opening input file QEL.DAT.\nDosOpen RC = 32\n");
-    EXPECT_FALSE(FileExists(dir.file("QEL.DA2")));
+    EXPECT_FALSE(FileExists(ws.File("QEL.DA2")));
 
     Bytes wrong = V3Header();
     wrong[20] = 0x45;  // queued-task length 837
-    WriteFileBytes(dir.file("QEL.DAT"), wrong);
-    ToolRun refused = RunTool(BuiltProgram("qelreorg"), dir.path());
+    WriteFileBytes(ws.File("QEL.DAT"), wrong);
+    ToolRun refused = RunTool(ws, qeltest::BinPath("qelreorg"));
     EXPECT_NE(refused.exitStatus, 0);
     EXPECT_EQ(refused.output, "Error, Invalid record length in data file header record. Can't read data file.\n");
 }
 
 TEST(Reorganisation, AFailedWriteIsNoSuccess) {
-    TempDir dir;
+    qeltest::Workspace ws;
     Bytes input = V3Header();
     Append(input, V3Record('H', Pattern(45, 1)));
     Append(input, V3Record('E', Pattern(720, 2)));
-    WriteFileBytes(dir.file("QEL.DAT"), input);
+    WriteFileBytes(ws.File("QEL.DAT"), input);
     RunOptions limited;
-    limited.fileSizeLimit = 100;  // the holiday fits, the event does not
-    ToolRun run = RunTool(BuiltProgram("qelreorg"), dir.path(), limited);
+    limited.fileSizeLimit = 500;  // the holiday fits, the event does not
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelreorg"), limited);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_NE(run.output.find("Error Writing To Output File. RC: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Total Bytes"), std::string::npos) << run.output;
@@ -146,17 +146,17 @@ TEST(Reorganisation, CorruptInputsEndWithAnErrorUnderAddressSanitizer) {
         {"unknown kind", V3Record('Z', Pattern(40, 1)), "Error, Unknown record kind 0x5A at offset 24."},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        qeltest::Workspace ws;
         Bytes input = V3Header();
         Append(input, c.records);
-        WriteFileBytes(dir.file("QEL.DAT"), input);
-        ToolRun run = RunTool(std::string(QELREORG_ASAN), dir.path(), AsanRun());
+        WriteFileBytes(ws.File("QEL.DAT"), input);
+        ToolRun run = RunTool(ws, std::string(QELREORG_ASAN), AsanRun());
         EXPECT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.exitStatus, 1) << c.what << "\n" << run.output;
-        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+        EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
         EXPECT_EQ(run.output.find("Total Bytes"), std::string::npos) << c.what;
-        EXPECT_EQ(ReadFileBytes(dir.file("QEL.DA2")), V3Header()) << c.what;
+        EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), V3Header()) << c.what;
     }
 }
 
