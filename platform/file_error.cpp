@@ -17,7 +17,9 @@ int Os2ErrorFromErrno(int err, ErrnoSource source) {
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case ETXTBSY:
+    case ENXIO:    // a FIFO without a reader, a device that is not there: no file to open
+    case ENODEV: return ERROR_ACCESS_DENIED;
     case EMFILE:
     case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EBADF: return ERROR_INVALID_HANDLE;
