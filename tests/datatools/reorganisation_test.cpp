@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "tests/datatools/fixtures.h"
 #include "tests/datatools/tool_runner.h"
 
@@ -84,6 +86,30 @@ TEST(Reorganisation, CopiesAFileWithoutFreeRecordsUnchanged) {
         EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), input) << c.what;
         EXPECT_NE(run.output.find("Total Bytes Saved:  0\n"), std::string::npos) << run.output;
     }
+}
+
+// A migrated file has the frame of every data file: every record has its kind's length, so the
+// reorganisation copies it whole.
+TEST(Reorganisation, CopiesAMigratedFileWhole) {
+    qeltest::Workspace ws;
+    V2Task task;
+    task.name = "NIGHTLY";
+    Bytes v2 = V2Header();
+    Append(v2, V2Record('H', Holiday("07/04/0000", "Independence Day", "SAT")));
+    Append(v2, V2Record('E', V2Event(2, "DONE", 617, "", 1, 0, 0)));
+    Append(v2, V2Record('T', V2TaskBytes(task)));
+    Append(v2, V2Record('L', V2Link(1, 2)));
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
+    ASSERT_EQ(RunTool(ws, qeltest::BinPath("qelmig")).exitStatus, 0);
+    ASSERT_EQ(rename(ws.File("QEL.D3T").c_str(), ws.File("QEL.DAT").c_str()), 0);
+
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelreorg"));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), ReadFileBytes(ws.File("QEL.DAT")));
+    EXPECT_NE(run.output.find("Tasks:              1\nEvents:             1\nTask/Event Links:   1\n"
+                              "Holidays:           1\nJob Queues:         1\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(Reorganisation, RefusesAnExistingCopyAHeldFileAndOtherHeaderLengths) {
