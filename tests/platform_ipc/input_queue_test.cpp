@@ -75,7 +75,7 @@ TEST_F(InputQueueTest, ClientsOfSeveralProcessesAreReadInPriorityOrder) {
                                     {5, "e"}, {0, "f"}, {15, "g"}, {3, "h"}};
     std::vector<std::unique_ptr<Helper>> clients;
     for (const auto& s : sent) {
-        clients.push_back(std::make_unique<Helper>(std::vector<std::string>{
+        clients.push_back(std::make_unique<Helper>(workspace_, std::vector<std::string>{
             "client", std::string(kMainSemName), std::to_string(s.priority), s.tag}));
         ASSERT_EQ(clients.back()->readLine(), "open 0");
         ASSERT_TRUE(waitForSize(clients.size()));  // one after the other: a known arrival order
@@ -141,11 +141,11 @@ TEST_F(InputQueueTest, CloseReleasesEveryWaiter) {
     // A remote request already answered (the stop request) keeps its answer; one still queued
     // and one read but never answered are released with RC_NOT_ACTIVE; an in-process waiter
     // stops waiting, and reads end at once.
-    Helper answered({"client", std::string(kMainSemName), "0", "answered"});
+    Helper answered(workspace_, {"client", std::string(kMainSemName), "0", "answered"});
     ASSERT_TRUE(waitForSize(1));
-    Helper readOnly({"client", std::string(kMainSemName), "0", "read"});
+    Helper readOnly(workspace_, {"client", std::string(kMainSemName), "0", "read"});
     ASSERT_TRUE(waitForSize(2));
-    Helper queued({"client", std::string(kMainSemName), "0", "queued"});
+    Helper queued(workspace_, {"client", std::string(kMainSemName), "0", "queued"});
     ASSERT_TRUE(waitForSize(3));
 
     QueueElement stop, unanswered;
@@ -211,7 +211,7 @@ TEST_F(InputQueueTest, MalformedElementsAreDroppedAndTheirSendersReleased) {
         {"not-memfd", "the block is no sealable shared memory"},
     };
     for (const auto& c : cases) {
-        Helper bad({"bad-client", queue_.socketPath(), c.kind});
+        Helper bad(workspace_, {"bad-client", queue_.socketPath(), c.kind});
         EXPECT_EQ(bad.readLine(), "sent") << c.kind;
         EXPECT_EQ(bad.readLine(), "released") << c.kind;
         EXPECT_NE(logText().find("process " + std::to_string(bad.pid()) + " dropped: " +
@@ -223,7 +223,7 @@ TEST_F(InputQueueTest, MalformedElementsAreDroppedAndTheirSendersReleased) {
     }
 
     // The queue goes on serving well-formed requests.
-    Helper good({"client", std::string(kMainSemName), "2", "good"});
+    Helper good(workspace_, {"client", std::string(kMainSemName), "2", "good"});
     ASSERT_TRUE(waitForSize(1));
     QueueElement element;
     ASSERT_EQ(queue_.read(element, 1000), 0);
@@ -236,9 +236,10 @@ TEST_F(InputQueueTest, MalformedElementsAreDroppedAndTheirSendersReleased) {
 TEST_F(InputQueueTest, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
     // Let user nobody reach the socket; only the credential check stands in its way.
+    ASSERT_EQ(chmod(workspace_.root().c_str(), 0711), 0);
     ASSERT_EQ(chmod(runtimeDir_.c_str(), 0711), 0);
     ASSERT_EQ(chmod(queue_.socketPath().c_str(), 0777), 0);
-    Helper foreign({"foreign-client", queue_.socketPath()});
+    Helper foreign(workspace_, {"foreign-client", queue_.socketPath()});
     std::string sent = foreign.readLine();  // the refusal may come before the element is sent
     EXPECT_TRUE(sent == "sent" || sent == "not sent") << sent;
     EXPECT_EQ(foreign.readLine(), "released");
@@ -258,7 +259,7 @@ TEST(PeerCheck, OnlyTheSchedulersUser) {
 }
 
 TEST_F(InputQueueTest, IdleConnectionIsClosedAfterItsBound) {
-    Helper idle({"bad-client", queue_.socketPath(), "nothing"});
+    Helper idle(workspace_, {"bad-client", queue_.socketPath(), "nothing"});
     EXPECT_EQ(idle.readLine(), "sent");
     EXPECT_EQ(idle.readLine(7000), "released");
     EXPECT_NE(logText().find("sent no request within 5 seconds"), std::string::npos);

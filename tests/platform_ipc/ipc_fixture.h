@@ -1,5 +1,6 @@
-// What the named-object tests share: a private runtime directory per test, and a second
-// process (ipc_helper) started with a bounded wait on each of its output lines and its end.
+// What the named-object tests share: a workspace of the test kit whose runtime directory this
+// process uses too, and a second process (ipc_helper) whose output lines the test follows with
+// a bounded wait each.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,35 +9,33 @@
 
 #include <sys/types.h>
 
-// Gives the test its own runtime directory (QEL_RUNTIME_DIR, mode 0700) and removes it after.
+#include "tests/support/test_kit.h"
+
+// Gives the test its own runtime directory (QEL_RUNTIME_DIR, mode 0700) in a workspace.
 class IpcTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
+    qeltest::Workspace workspace_;
     std::string runtimeDir_;
 };
 
 // Leaves a socket file at path that nobody listens on, as a crashed owner leaves it.
 void MakeStaleSocketFile(const std::string& path);
 
-// One ipc_helper process; killed and reaped when it goes out of scope.
+// One ipc_helper process of the workspace (killed with it at the latest).
 class Helper {
 public:
-    explicit Helper(const std::vector<std::string>& args);
-    ~Helper();
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
+    Helper(qeltest::Workspace& workspace, const std::vector<std::string>& args);
 
-    // The next line the helper prints, without its line end; "" after timeoutMs or at its end.
+    // The next line the helper prints, without its line end; "" when none comes in time.
     std::string readLine(int timeoutMs = 5000);
-    // Waits at most timeoutMs for the end: the exit code, 128 + signal, or -1 when still alive.
+    // Waits at most timeoutMs for the end: the exit code, 128 + signal, or -1 when it had to
+    // be killed.
     int wait(int timeoutMs = 5000);
-    void kill(int signal);
-    pid_t pid() const { return pid_; }
+    void kill(int signal) { process_.Signal(signal); }
+    pid_t pid() const { return process_.pid(); }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffered_;
-    int status_ = -1;
+    qeltest::Process process_;
+    size_t consumed_ = 0;
 };

@@ -19,7 +19,7 @@ using NamedPipes = IpcTest;
 const std::string kPipe = "\\PIPE\\SENTREX.P";
 
 TEST_F(NamedPipes, TransactionWithAnOwnerInAnotherProcess) {
-    Helper owner({"pipe-echo", kPipe});
+    Helper owner(workspace_, {"pipe-echo", kPipe});
     ASSERT_EQ(owner.readLine(), "create 0");
     NamedPipe client;
     ASSERT_EQ(client.open(kPipe, 1000), 0);

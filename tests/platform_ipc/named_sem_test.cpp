@@ -22,7 +22,7 @@ TEST_F(NamedSem, SecondCreateFromAnotherProcessGives285) {
     ASSERT_EQ(sem.create(kName), 0);
     EXPECT_TRUE(std::filesystem::exists(runtimeDir_ + "/SEM32.QEL.MAIN"));
 
-    Helper second({"create-sem", kName});
+    Helper second(workspace_, {"create-sem", kName});
     EXPECT_EQ(second.readLine(), "create 285");
     EXPECT_EQ(second.wait(), 0);
 
@@ -39,7 +39,7 @@ TEST_F(NamedSem, CloseEndsItButKeepsTheFile) {
     EXPECT_EQ(sem.close(), IPC_NOT_HELD);
     EXPECT_TRUE(std::filesystem::exists(runtimeDir_ + "/SEM32.QEL.MAIN"));
 
-    Helper other({"create-sem", kName});
+    Helper other(workspace_, {"create-sem", kName});
     EXPECT_EQ(other.readLine(), "create 0");
     EXPECT_EQ(other.wait(), 0);  // its end gives the semaphore up again
     EXPECT_EQ(QueryNamedEventSem(kName), 0);
@@ -49,22 +49,22 @@ TEST_F(NamedSem, ProbeTakesNothing) {
     // Nobody holds it: the probe says so, and leaves no file behind.
     EXPECT_EQ(QueryNamedEventSem(kName), 0);
     EXPECT_FALSE(std::filesystem::exists(runtimeDir_ + "/SEM32.QEL.MAIN"));
-    Helper firstProbe({"probe-sem", kName});
+    Helper firstProbe(workspace_, {"probe-sem", kName});
     EXPECT_EQ(firstProbe.readLine(), "probe 0");
     EXPECT_EQ(firstProbe.wait(), 0);
 
     // A holder in another process is seen, and probing it takes nothing from it.
-    Helper holder({"hold-sem", kName});
+    Helper holder(workspace_, {"hold-sem", kName});
     ASSERT_EQ(holder.readLine(), "create 0");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(QueryNamedEventSem(kName), 1);
-    Helper probe({"probe-sem", kName});
+    Helper probe(workspace_, {"probe-sem", kName});
     EXPECT_EQ(probe.readLine(), "probe 1");
     NamedEventSem mine;
     EXPECT_EQ(mine.create(kName), ERROR_DUPLICATE_NAME);
 }
 
 TEST_F(NamedSem, KilledHolderLeavesItFree) {
-    Helper holder({"hold-sem", kName});
+    Helper holder(workspace_, {"hold-sem", kName});
     ASSERT_EQ(holder.readLine(), "create 0");
     EXPECT_EQ(QueryNamedEventSem(kName), 1);
     holder.kill(SIGKILL);
@@ -93,7 +93,7 @@ const std::string kMutex = "\\SEM32\\SX\\QEL4OS2v210";
 using NamedMutex = IpcTest;
 
 TEST_F(NamedMutex, OwnedByAnotherProcessIsSeenAndGoesWithIt) {
-    Helper holder({"hold-mutex", kMutex});
+    Helper holder(workspace_, {"hold-mutex", kMutex});
     ASSERT_EQ(holder.readLine(), "create 0");
     bool exists = false, owned = false;
     ASSERT_EQ(QueryNamedMutexSem(kMutex, &exists, &owned), 0);

@@ -93,12 +93,12 @@ TEST_F(QueueClientWithServer, BoundedWaitEnds) {
 }
 
 TEST_F(IpcTest, KilledServerReleasesItsWaitingClientsWithin1s) {
-    Helper server({"serve", std::string(kMainSemName)});
+    Helper server(workspace_, {"serve", std::string(kMainSemName)});
     ASSERT_EQ(server.readLine(), "ready");
     std::vector<std::unique_ptr<Helper>> clients;
     for (int i = 0; i < 3; ++i) {
         clients.push_back(std::make_unique<Helper>(
-            std::vector<std::string>{"client", std::string(kMainSemName), "0", "x"}));
+            workspace_, std::vector<std::string>{"client", std::string(kMainSemName), "0", "x"}));
         ASSERT_EQ(clients.back()->readLine(), "open 0");
         ASSERT_EQ(server.readLine(), "queued " + std::to_string(i + 1));
     }
