@@ -1,7 +1,9 @@
 // The run calendar of the request protocol: checking the text form that arrives in a task or
 // job-queue request, packing it into the 13 calendar bytes of an EligibilityBlock (whole for
 // an add, part by part for a modify), and the rule that keeps the midnight bit in step with
-// the time window. The layouts and the defaults of a new record are in include/run_calendar.h.
+// the time window. The layouts are in include/run_calendar.h, and so are the run rules of a
+// new task or job queue (DefaultEligibilityBlock), which the notebooks' New command and the
+// migration's default job queue start from; the request server starts from a zero block.
 #pragma once
 #include <cstdint>
 
