@@ -30,7 +30,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-// Only '*' and '?' are wildcards in a file specification; fnmatch would also read '[' and '\',
+// Only '*' and '?' are wildcards in a search path; fnmatch would also read '[' and '\',
 // so those are escaped and stand for themselves.
 std::string FnmatchPattern(const std::string& name) {
     std::string out;
@@ -115,9 +115,9 @@ int FillDirEntry(const std::string& path, FILEFINDBUF3* entry) {
     return 0;
 }
 
-int FindFirstMatch(const std::string& spec, FindWhat what, FILEFINDBUF3* entry, std::string* foundPath) {
+int FindFirstMatch(const std::string& searchPath, FindWhat what, FILEFINDBUF3* entry, std::string* foundPath) {
     std::memset(entry->bytes, 0, sizeof entry->bytes);
-    std::string path = WithoutTrailingSlashes(spec);
+    std::string path = WithoutTrailingSlashes(searchPath);
     if (path.empty() || path.find('\0') != std::string::npos) return -ERROR_INVALID_NAME;
     if (path.size() >= PATH_MAX) return -ERROR_FILENAME_EXCED_RANGE;
 

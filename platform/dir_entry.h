@@ -1,5 +1,5 @@
 // Directory-entry snapshots (FILEFINDBUF3, include/dir_entry.h) taken from stat(), and the
-// first match of a wildcard file specification. The file check, the events dialog, the
+// first match of a search path with wildcards. The file check, the events dialog, the
 // requests and the migration tool all take their snapshots here, so the same file gives the
 // same 286 bytes whoever takes it.
 #pragma once
@@ -35,13 +35,13 @@ enum class FindWhat {
     DirectoriesOnly,
 };
 
-// The first match of a file specification: a path whose last component may hold the wildcards
+// The first match of a search path: a path whose last component may hold the wildcards
 // '*' and '?' (every other character stands for itself). The directory is read, the names
 // that match are sorted by their bytes, and the first one whose entry is of the kind asked for
 // fills entry; its full path goes to *foundPath when given. Names beginning with a dot match
-// like any other ('.' and '..' never do). A specification without wildcards names one entry.
+// like any other ('.' and '..' never do). A search path without wildcards names one entry.
 // 0; -ERROR_NO_MORE_FILES when the directory holds no match; -ERROR_FILE_NOT_FOUND when
-// a specification without wildcards names nothing; -ERROR_PATH_NOT_FOUND when the directory is
+// a search path without wildcards names nothing; -ERROR_PATH_NOT_FOUND when the directory is
 // missing; another negated number for other failures. The entry is all zero after a failure.
-int FindFirstMatch(const std::string& spec, FindWhat what, FILEFINDBUF3* entry,
+int FindFirstMatch(const std::string& searchPath, FindWhat what, FILEFINDBUF3* entry,
                    std::string* foundPath = nullptr);

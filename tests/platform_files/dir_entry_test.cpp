@@ -1,5 +1,5 @@
 // Directory-entry snapshots: FAT packing, the bytes taken from stat(), and the sorted first
-// match of a wildcard specification.
+// match of a search path with wildcards.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -173,7 +173,7 @@ TEST(FirstMatch, TakesTheFirstNameInSortedOrder) {
     ASSERT_EQ(mkdir(ws.File("0dir.log").c_str(), 0755), 0);
 
     struct Case {
-        std::string spec;
+        std::string search;
         FindWhat what;
         int rc;
         const char* found;
@@ -196,15 +196,15 @@ TEST(FirstMatch, TakesTheFirstNameInSortedOrder) {
     for (const Case& c : cases) {
         FILEFINDBUF3 entry;
         std::string found;
-        EXPECT_EQ(FindFirstMatch(ws.File(c.spec), c.what, &entry, &found), c.rc) << c.spec;
-        EXPECT_STREQ(entry.name(), c.found) << c.spec;
+        EXPECT_EQ(FindFirstMatch(ws.File(c.search), c.what, &entry, &found), c.rc) << c.search;
+        EXPECT_STREQ(entry.name(), c.found) << c.search;
         if (c.rc == 0) {
-            EXPECT_EQ(found, ws.File(c.found)) << c.spec;
+            EXPECT_EQ(found, ws.File(c.found)) << c.search;
         }
     }
 }
 
-TEST(FirstMatch, HiddenNamesMatchAndRelativeSpecificationsWork) {
+TEST(FirstMatch, HiddenNamesMatchAndRelativeSearchPathsWork) {
     qeltest::Workspace ws;
     ASSERT_TRUE(qeltest::WriteText(ws.File(".hidden.log"), "h"));
     ASSERT_TRUE(qeltest::WriteText(ws.File("shown.log"), "s"));
