@@ -86,9 +86,12 @@ public:
         }
         const int fallback = DefaultBoxAnswer(request);
         box.setDefaultButton(ButtonOf(fallback));
+        // Esc and the window's close button answer Cancel where there is one, else No, so
+        // that leaving a question never says yes.
+        const bool hasCancel = request.buttons == BoxButtons::OkCancel || request.buttons == BoxButtons::YesNoCancel;
+        const bool hasNo = request.buttons == BoxButtons::YesNo || request.buttons == BoxButtons::YesNoCancel;
+        box.setEscapeButton(hasCancel ? QMessageBox::Cancel : hasNo ? QMessageBox::No : QMessageBox::Ok);
         const int pressed = box.exec();
-        // Closing the box by its window frame answers Cancel where there is one, else the
-        // default button.
         if (pressed == QMessageBox::NoButton || pressed < 0) {
             return fallback;
         }

@@ -134,3 +134,31 @@ TEST(UserMessages, WorkRunsOnTheWindowThreadAndPostsItsAnswerBack) {
     ASSERT_TRUE(ProcessUntil([&] { return asker.seen.size() == 1; }));
     EXPECT_EQ(asker.seen[0].message.mp1, 1u);
 }
+
+TEST(UserMessages, AWindowOnAThreadOfItsOwnGetsThemOnThatThread) {
+    QThread objectThread;
+    auto* window = new RecordingWindow;   // the object window: created here, then moved
+    window->moveToThread(&objectThread);
+    objectThread.start();
+    UserMessage m;
+    m.msg = UM_REPORT_TASKS;
+    EXPECT_EQ(PostUserMessage(window->Handle(), m), 0);
+    EXPECT_EQ(SendUserMessage(window->Handle(), m), kNotMainThread);   // not this thread's window
+    // Everything the window holds is read on its own thread.
+    size_t seen = 0;
+    bool onMainThread = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (seen == 0 && timer.elapsed() < 1000) {
+        QThread::msleep(5);
+        QMetaObject::invokeMethod(window, [&] {
+            seen = window->seen.size();
+            onMainThread = seen != 0 && window->seen[0].onMainThread;
+        }, Qt::BlockingQueuedConnection);
+    }
+    EXPECT_EQ(seen, 1u);
+    EXPECT_FALSE(onMainThread);
+    QMetaObject::invokeMethod(window, [window] { delete window; }, Qt::BlockingQueuedConnection);
+    objectThread.quit();
+    objectThread.wait();
+}
