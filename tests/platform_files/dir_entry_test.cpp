@@ -147,7 +147,7 @@ TEST(DirEntry, ReadOnlyWhenTheUserCannotWriteIt) {
     chmod(ws.dir().c_str(), 0755);
 
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);

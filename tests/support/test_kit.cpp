@@ -16,9 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -30,11 +28,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return text;
 }
 
 // The program's path: as given when it holds a '/', else the first executable of that name on
@@ -405,10 +410,16 @@ bool FakeTimeAvailable() { return ResolveProgram("faketime").find('/') != std::s
 std::string ReadText(const std::string& path) { return ReadWhole(path); }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-    outFile << text;
-    outFile.close();
-    return static_cast<bool>(outFile);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0 && done == text.size();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, Millis bound) {
