@@ -176,7 +176,7 @@ int LoadSettings() {
 
 CommandLineOptions ReadCommandLineOptions(int argc, char** argv) {
     CommandLineOptions options;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         char* word = argv[i];
         for (char* c = word; *c != '\0'; ++c) {
             *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));

@@ -1,0 +1,493 @@
+// The scheduler's start in its fixed order, the stop sequence and the close steps after the
+// message loop.
+#include "engine/qel.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/date_text.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/seams.h"
+#include "engine/settings.h"
+#include "platform/clock.h"
+#include "platform/file_error.h"
+#include "platform/file_io.h"
+#include "platform/input_queue.h"
+#include "platform/ipc_codes.h"
+#include "platform/named_sem.h"
+#include "platform/profile.h"
+#include "platform/stop_signal.h"
+#include "platform/termination_queue.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr const char* kModule = "QEL";
+constexpr int kBannerWidth = 114;
+constexpr int kStatusLogNameMax = 241;
+
+// String numbers of the start and the stop.
+constexpr int kMsgAlreadyActive = 10000;
+constexpr int kMsgCreatingSemaphore = 10001;
+constexpr int kMsgOpeningLog = 10002;
+constexpr int kMsgPositioningLog = 10003;
+constexpr int kMsgOpeningDataFile = 10004;
+constexpr int kMsgCreatingTerminationQueue = 10005;
+constexpr int kMsgCreatingInputQueue = 10006;
+constexpr int kMsgCreatingJobQSem = 10007;
+constexpr int kMsgClosingDataFile = 10017;
+constexpr int kMsgClosingLog = 10018;
+constexpr int kMsgCreateEventSem = 10036;
+constexpr int kMsgCustomControls = 10054;
+constexpr int kMsgHelpNotAvailable = 16000;
+constexpr int kMsgHelpTerminated = 16001;
+constexpr int kMsgSentrexNotActive = 16002;
+constexpr int kMsgSentrexError = 16003;
+constexpr int kMsgIllegalLogName = 16013;
+constexpr int kMsgRegistered = 14009;
+constexpr int kMsgShutdown = 14015;
+constexpr int kHelpPanelOptions = 1103;
+
+// \SEM32\QEL\MAIN: held for the life of the process, never closed.
+NamedEventSem gMainSem;
+
+MainWindowPort* gWindow = nullptr;
+
+// The worker threads in the order they are started.
+WorkerThread gObjectWindowThread;
+WorkerThread gTerminationThread;
+WorkerThread gClockThread;
+WorkerThread gFileThread;
+WorkerThread gJobQueueThread;
+WorkerThread gServerThread;
+
+std::unique_ptr<EventSem> gOwnedCheckJobQSem;
+std::unique_ptr<EventSem> gOwnedClockSem;
+std::unique_ptr<EventSem> gOwnedClockDelaySem;
+std::unique_ptr<EventSem> gOwnedFileSem;
+std::unique_ptr<EventSem> gOwnedFileDelaySem;
+std::unique_ptr<InputQueue> gOwnedInputQueue;
+std::unique_ptr<TerminationQueue> gOwnedTerminationQueue;
+std::unique_ptr<Profile> gOwnedProfile;
+
+std::atomic<bool> gStopStarted{false};
+
+void CopyText(char* out, size_t size, const std::string& text) {
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+void ErrorBox(const char* text) {
+    ShowMessageBox(MSG_ERROR, text, MB_OK);
+}
+
+void WarningBox(const char* text) {
+    ShowMessageBox(MSG_WARNING, text, MB_OK);
+}
+
+// The report of a start step with its code, shown in an error box and, when asked, logged.
+void ReportStep(int messageNumber, long code, int line, bool log) {
+    ReportError(messageNumber, code, kModule, line, log, true);
+}
+
+// Step 9: the log file named by LOG FILE, or QEL.LOG when that is no valid file name.
+int OpenStartupLog() {
+    const bool truncate = (gParms & PARMS_TRUNCATE_LOG) != 0;
+    int fd = OpenLogFile(gLogFileName, truncate);
+    bool fellBack = false;
+    if (fd < 0 && IsInvalidNameError(fd)) {
+        std::strcpy(gLogFileName, "QEL.LOG");
+        fd = OpenLogFile(gLogFileName, truncate);
+        fellBack = true;
+    }
+    if (fd < 0) {
+        ReportStep(kMsgOpeningLog, -fd, __LINE__, false);
+        return QEL_EXIT_LOG_OPEN;
+    }
+    SwapLogFile(fd);
+    if (fellBack) {
+        WriteLogLine(QelString(kMsgIllegalLogName).c_str());
+        WarningBox(QelString(kMsgIllegalLogName).c_str());
+    }
+    // Step 10.
+    const int64_t position = SeekFile(fd, 0, SEEK_END);
+    if (position < 0) {
+        ReportStep(kMsgPositioningLog, -position, __LINE__, false);
+        return QEL_EXIT_LOG_POSITION;
+    }
+    return 0;
+}
+
+void WriteBanner() {
+    WriteLogLine(std::string(kBannerWidth, '=').c_str());
+    WriteLogLine("");
+    WriteLogLine(QelString(14004).c_str());
+    WriteLogLine("");
+    WriteLogLine((QelString(14005) + " " + gLogFileName).c_str());
+    WriteLogLine("");
+    WriteLogLine("");
+}
+
+// Step 17: QEL.DAT, created with its header when missing.
+int OpenDataFile() {
+    FileOpenMode mode;
+    mode.access = FileAccess::ReadWrite;
+    mode.action = FileOpenAction::OpenOrCreate;
+    mode.share = FileShare::DenyWrite;
+    mode.writeThrough = true;
+    bool created = false;
+    const int fd = OpenFile(kDataFileName, mode, &created);
+    if (fd < 0) {
+        ReportStep(kMsgOpeningDataFile, -fd, __LINE__, true);
+        return QEL_EXIT_DATA_FILE;
+    }
+    gDataFile = fd;
+    if (created) {
+        WriteDataFileHeader();
+    }
+    return 0;
+}
+
+void RegisterAtStart() {
+    const int32_t rc = RegisterWithSentrex(kSentrexRegister);
+    if (rc == 0) {
+        WriteLogLine(QelString(kMsgRegistered).c_str());
+    } else if (rc == 1) {
+        WriteLogLine(QelString(kMsgSentrexNotActive).c_str());
+        if ((gParms2 & PARMS2_NO_SENTREX_WARNING) == 0) {
+            WarningBox(QelString(kMsgSentrexNotActive).c_str());
+        }
+    } else {
+        const std::string text = QelString(kMsgSentrexError) + " " + std::to_string(rc);
+        WriteLogLine(text.c_str());
+        WarningBox(text.c_str());
+    }
+}
+
+// Step 23: the five in-process event semaphores.
+int CreateEventSemaphores() {
+    // Creating an in-process semaphore cannot fail; its reports (10007, 10036) are never made.
+    gOwnedCheckJobQSem = std::make_unique<EventSem>("\\SEM32\\QEL\\CHECK\\JOBQ", false);
+    gOwnedClockSem = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK", false);
+    gOwnedClockDelaySem = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK\\DELAY", true);
+    gOwnedFileSem = std::make_unique<EventSem>("\\SEM32\\QEL\\FILE", false);
+    gOwnedFileDelaySem = std::make_unique<EventSem>("\\SEM32\\QEL\\FILE\\DELAY", true);
+    gCheckJobQSem = gOwnedCheckJobQSem.get();
+    gClockSem = gOwnedClockSem.get();
+    gClockDelaySem = gOwnedClockDelaySem.get();
+    gFileSem = gOwnedFileSem.get();
+    gFileDelaySem = gOwnedFileDelaySem.get();
+    return 0;
+}
+
+// Step 24: the input queue (the socket other processes write to) and the termination queue.
+int CreateQueues() {
+    gOwnedInputQueue = std::make_unique<InputQueue>();
+    gOwnedInputQueue->setLogHook([](const std::string& text) { WriteLogLine(text.c_str()); });
+    std::string why;
+    const int rc = gOwnedInputQueue->create(gMainSem, &why);
+    if (rc != 0) {
+        if (!why.empty()) {
+            WriteLogLine(why.c_str());
+        }
+        ReportStep(kMsgCreatingInputQueue, rc, __LINE__, true);
+        gOwnedInputQueue.reset();
+        return QEL_EXIT_QUEUES;
+    }
+    gInputQueue = gOwnedInputQueue.get();
+    gOwnedTerminationQueue = std::make_unique<TerminationQueue>();
+    gTerminationQueue = gOwnedTerminationQueue.get();
+    return 0;
+}
+
+// Step 26: the six worker threads, the request server last.
+int StartWorkerThreads() {
+    struct Start {
+        WorkerThread* thread;
+        void (*body)(StopSignal&);
+        const char* name;
+    };
+    const Start starts[] = {
+        {&gObjectWindowThread, ObjectWindowThread, "ObjectWindowThread"},
+        {&gTerminationThread, TerminationQueueThread, "TerminationQueueThread"},
+        {&gClockThread, ClockCheckThread, "ClockCheckThread"},
+        {&gFileThread, FileCheckThread, "FileCheckThread"},
+        {&gJobQueueThread, JobQueueDispatchThread, "JobQueueDispatchThread"},
+        {&gServerThread, RequestServerThread, "RequestServerThread"},
+    };
+    for (const Start& start : starts) {
+        if (start.thread->start(start.body) != THREAD_STARTED) {
+            const std::string text = std::string("Unable to start ") + start.name + ".";
+            WriteLogLine(text.c_str());
+            ErrorBox(text.c_str());
+        }
+    }
+    return 0;
+}
+
+void PlaceMainWindow() {
+    if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0) {
+        gWindow->PlaceMainWindow(gConsoleCoordinates[0], gConsoleCoordinates[1], gConsoleCoordinates[2],
+                                 gConsoleCoordinates[3]);
+    } else {
+        gWindow->PlaceMainWindow(gScreenCx / 2 - 265, gScreenCy / 2 - 180, 530, 360);
+    }
+}
+
+// The close steps after the loop.
+void CloseAfterLoop() {
+    RegisterWithSentrex(kSentrexDeregister);
+    if (gLogFile >= 0) {
+        WriteLogLine(QelString(kMsgShutdown).c_str());
+    }
+    // Closing the input queue removes its socket file and releases every waiting sender.
+    if (gInputQueue != nullptr) {
+        gInputQueue->close();
+    }
+    if (gTerminationQueue != nullptr) {
+        gTerminationQueue->close();
+    }
+    for (EventSem* sem : {gCheckJobQSem, gClockSem, gClockDelaySem, gFileSem, gFileDelaySem}) {
+        if (sem != nullptr) {
+            sem->close();
+        }
+    }
+    gCheckJobQSem = gClockSem = gClockDelaySem = gFileSem = gFileDelaySem = nullptr;
+    gWindow->DestroyHelpInstance();
+    gHini = nullptr;
+    gOwnedProfile.reset();
+    if (gDataFile >= 0) {
+        const int rc = CloseFile(gDataFile);
+        gDataFile = -1;
+        if (rc < 0 && rc != -ERROR_INVALID_HANDLE) {
+            ReportStep(kMsgClosingDataFile, -rc, __LINE__, true);
+        }
+    }
+    DeleteFile(kStartupCopyName);
+    const int rc = CloseLogFile();
+    if (rc != 0) {
+        ReportStep(kMsgClosingLog, rc, __LINE__, false);
+    }
+    gWindow->DestroyMainWindow();
+}
+
+int RunStart(int argc, char** argv) {
+    // 1. The single-instance semaphore.
+    std::string why;
+    const int semRc = gMainSem.create(kMainSemName, &why);
+    // 2. The exit-list routine.
+    std::atexit(MainExitRoutine);
+    // 3. The start-up copy, kept when one is there already. Only the instance that holds the
+    // semaphore takes it: a second start must leave the running one's files alone.
+    if (semRc == 0) {
+        CopyFile(kDataFileName, kStartupCopyName, false);
+    }
+    // 4. Presentation Manager.
+    gWindow->InitializeApplication(argc, argv);
+    // 5.
+    if (semRc == ERROR_DUPLICATE_NAME) {
+        ErrorBox(QelString(kMsgAlreadyActive).c_str());
+        return QEL_EXIT_ALREADY_ACTIVE;
+    }
+    if (semRc != 0) {
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+        }
+        ReportStep(kMsgCreatingSemaphore, semRc, __LINE__, false);
+        return QEL_EXIT_SEMAPHORES;
+    }
+    // 6.
+    CopyText(gAppName, sizeof gAppName, QelString(775));
+    CopyText(gVersionText, sizeof gVersionText, QelString(701));
+    CopyText(gMainTitle, sizeof gMainTitle, QelString(776));
+    gWindow->ScreenSize(&gScreenCx, &gScreenCy);
+    // 7. QEL.INI and the settings.
+    gOwnedProfile = std::make_unique<Profile>();
+    gOwnedProfile->Open(kProfileName);
+    gHini = gOwnedProfile.get();
+    LoadSettings();
+    // 8. The options override the settings in memory.
+    const CommandLineOptions options = ReadCommandLineOptions(argc, argv);
+    // 9, 10. The log file.
+    if (const int rc = OpenStartupLog(); rc != 0) {
+        return rc;
+    }
+    // 11, 12. The window class and the custom controls.
+    if (const int rc = gWindow->RegisterCustomControls(); rc != 0) {
+        ReportStep(kMsgCustomControls, rc, __LINE__, true);
+        return QEL_EXIT_CUSTOM_CONTROLS;
+    }
+    // 13. The main window.
+    gWindow->CreateMainWindow(gMainTitle);
+    // 14. Help.
+    switch (gWindow->CreateHelpInstance(gMainTitle)) {
+    case HELP_NOT_CREATED: WarningBox(QelString(kMsgHelpNotAvailable).c_str()); break;
+    case HELP_REPORTED_ERROR:
+        WarningBox(QelString(kMsgHelpTerminated).c_str());
+        gWindow->DestroyHelpInstance();
+        break;
+    default: break;
+    }
+    // 15, 16.
+    FillSettingStatusLines();
+    WriteBanner();
+    // 17. The data file.
+    if (const int rc = OpenDataFile(); rc != 0) {
+        return rc;
+    }
+    // 18. The start time, status lines 0 to 2 and the load.
+    gStartTime = QueryDateTime();
+    gCurrentClockReading = gStartTime;
+    FillStartStatusLines();
+    if (const int32_t rc = LoadDataFile(); rc != 0) {
+        return rc;
+    }
+    // 19. Sentrex.
+    RegisterAtStart();
+    // 20, 21. The system menu, accelerators and the Window List belong to the window; the
+    // process id is kept here.
+    gProcessId = static_cast<int32_t>(getpid());
+    // 22.
+    if (options.unknownWord) {
+        gWindow->ShowHelpPanel(kHelpPanelOptions);
+    }
+    // 23 to 25: semaphores, queues; the in-process mutexes exist from the start of the process
+    // and cannot fail, so their reports are never made.
+    if (const int rc = CreateEventSemaphores(); rc != 0) {
+        return rc;
+    }
+    if (const int rc = CreateQueues(); rc != 0) {
+        return rc;
+    }
+    // 26.
+    StartWorkerThreads();
+    // 27, 28.
+    PlaceMainWindow();
+    if (gStartMinimized) {
+        gWindow->MinimizeMainWindow();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void FillSettingStatusLines() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    std::snprintf(gStatusLines[3], kStatusLineSize, "%s %s", QelString(14000).c_str(), IntervalText(gClockCheck));
+    std::snprintf(gStatusLines[4], kStatusLineSize, "%s %s", QelString(14001).c_str(), IntervalText(gFileCheck));
+    std::snprintf(gStatusLines[5], kStatusLineSize, "%s %s", QelString(14132).c_str(), IntervalText(gIndSessCheck));
+    std::snprintf(gStatusLines[6], kStatusLineSize, "%s %uK", QelString(14002).c_str(),
+                  static_cast<unsigned>(gLogSize + 1));
+    const std::string label = QelString(14003);
+    const std::string name(gLogFileName, strnlen(gLogFileName, kStatusLogNameMax));
+    CopyText(gStatusLines[7], kStatusLineSize, label + " " + name);
+}
+
+void FillStartStatusLines() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    char stamp[kStampBufferSize];
+    if (FormatDateTime(gStartTime, stamp, sizeof stamp, DATE_MODE_LONG_YEAR, gIntlDates) != 0) {
+        stamp[0] = '\0';
+    }
+    CopyText(gStatusLines[0], kStatusLineSize, QelString(14006) + stamp);
+    CopyText(gStatusLines[1], kStatusLineSize, QelString(14007));
+    CopyText(gStatusLines[2], kStatusLineSize, QelString(14008));
+}
+
+int QelMain(int argc, char** argv, MainWindowPort& window) {
+    gWindow = &window;
+    // A failed start leaves what it created to the end of the process.
+    const int rc = RunStart(argc, argv);
+    if (rc != 0) {
+        return rc;
+    }
+    window.RunMessageLoop();
+    CloseAfterLoop();
+    return 0;
+}
+
+int ProcessExitStatus(int code) {
+    const int status = code & 0xFF;
+    return code != 0 && status == 0 ? 1 : status;
+}
+
+void MainExitRoutine() {}
+
+bool StopSequenceStarted() {
+    return gStopStarted.load();
+}
+
+bool RunStopSequence(StopRequest how) {
+    if (gStopStarted.exchange(true)) {
+        return false;
+    }
+    if (how == StopRequest::Exit) {
+        gParms2 |= PARMS2_NO_ONLINE_LOG;
+    }
+    const bool allEnded = StopWorkerThreads();
+    SaveStateOnShutdown();
+    // The lists are released only when no thread can use them any more.
+    if (how == StopRequest::Exit && allEnded) {
+        FreeAllData();
+    }
+    if (gWindow != nullptr) {
+        gWindow->QuitMessageLoop();
+    }
+    return true;
+}
+
+bool StopWorkerThreads() {
+    gShuttingDown = true;
+    for (EventSem* sem : {gClockSem, gFileSem, gCheckJobQSem}) {
+        if (sem != nullptr) {
+            sem->post();
+        }
+    }
+    if (gInputQueue != nullptr) {
+        gInputQueue->write(0, 0, 0, nullptr);
+    }
+    if (gTerminationQueue != nullptr) {
+        gTerminationQueue->writeEmpty();
+    }
+    gObjectWindowThread.requestStop();
+    EndPeriodicEventThreads();
+
+    struct Join {
+        WorkerThread* thread;
+        const char* name;
+    };
+    const Join joins[] = {
+        {&gObjectWindowThread, "ObjectWindowThread"}, {&gClockThread, "ClockCheckThread"},
+        {&gFileThread, "FileCheckThread"},           {&gJobQueueThread, "JobQueueDispatchThread"},
+        {&gServerThread, "RequestServerThread"},     {&gTerminationThread, "TerminationQueueThread"},
+    };
+    bool allEnded = true;
+    for (const Join& join : joins) {
+        if (!join.thread->join(kThreadStopBound)) {
+            allEnded = false;
+            const std::string text = std::string(join.name) + " did not end within " +
+                                     std::to_string(kThreadStopBound.count() / 1000) + " seconds.";
+            WriteLogLine(text.c_str());
+        }
+    }
+    if (!WaitForPeriodicEventThreads(static_cast<int32_t>(kThreadStopBound.count()))) {
+        allEnded = false;
+        WriteLogLine("A periodic event timer thread did not end in time.");
+    }
+    return allEnded;
+}
+
+void FreeAllData() {
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        FreeAllLists();
+    }
+    ReleaseOnlineLog();
+}

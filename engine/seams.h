@@ -1,0 +1,36 @@
+// The functions of other parts of the engine that the start and the stop call. Each one that
+// is not built yet stands in a file engine/seams_<name>.cpp that does the least that keeps the
+// start and the stop honest; whoever builds the real function deletes that file (and its
+// declaration here when the real header declares it).
+#pragma once
+#include <cstdint>
+
+class StopSignal;
+
+// The data file (QEL.DAT): its handle, the header of a new file, and the load into the lists.
+extern int gDataFile;
+int WriteDataFileHeader();
+int32_t LoadDataFile();
+
+// The monitoring-service registration: 0 registered (or released), 1 the service is not
+// active, anything else an error code.
+constexpr int32_t kSentrexRegister = 1;
+constexpr int32_t kSentrexDeregister = 2;
+int32_t RegisterWithSentrex(int32_t operation);
+
+// The run-state save of the stop sequence.
+int SaveStateOnShutdown();
+
+// The worker threads, each ending when it finds gShuttingDown set after a wake-up (the object
+// window thread when its stop is asked for).
+void ObjectWindowThread(StopSignal& stop);
+void TerminationQueueThread(StopSignal& stop);
+void ClockCheckThread(StopSignal& stop);
+void FileCheckThread(StopSignal& stop);
+void JobQueueDispatchThread(StopSignal& stop);
+void RequestServerThread(StopSignal& stop);
+
+// The timer threads of the periodic events: asks every one to end, then waits for them (each
+// within the bound). Returns true when all ended.
+void EndPeriodicEventThreads();
+bool WaitForPeriodicEventThreads(int32_t boundMs);

@@ -1,0 +1,120 @@
+// The Qt side of the start and the stop: the application, the main window, help, placement
+// and the message loop.
+#include "ui/main_window_port.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <cstdio>
+
+#include "platform/pm/help.h"
+#include "platform/pm/pm_services.h"
+#include "resources/help_panels.h"
+#include "ui/main_window.h"
+
+namespace {
+
+QPointer<MainWindow> gMainWindow;
+
+class QtMainWindowPort : public MainWindowPort {
+public:
+    ~QtMainWindowPort() override {
+        delete gMainWindow.data();
+        delete ownApplication_;
+    }
+
+    int InitializeApplication(int& argc, char** argv) override {
+        if (QApplication::instance() == nullptr) {
+            // The application keeps a reference to the count, so it lives here.
+            argc_ = argc;
+            ownApplication_ = new QApplication(argc_, argv);
+            argc = argc_;
+        }
+        return 0;
+    }
+
+    void ScreenSize(int16_t* cx, int16_t* cy) override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize size = screen != nullptr ? screen->size() : QSize(800, 600);
+        *cx = static_cast<int16_t>(size.width());
+        *cy = static_cast<int16_t>(size.height());
+    }
+
+    // Qt widgets need no class registration; the custom entry controls are plain widgets.
+    int RegisterCustomControls() override { return 0; }
+
+    int CreateMainWindow(const char* title) override {
+        gMainWindow = new MainWindow(QString::fromUtf8(title));
+        SetMainWindowHandle(gMainWindow->Handle());
+        return 0;
+    }
+
+    // The help viewer is made when a panel is first shown, so it cannot fail here.
+    int CreateHelpInstance(const char* /*title*/) override { return HELP_CREATED; }
+
+    void ShowHelpPanel(int panel) override {
+        DisplayHelpPanel(panel);
+        if (!HasDisplay()) {
+            // Nobody sees the viewer: say which panel it opened, as a box would.
+            const HelpPanel* found = FindHelpPanel(panel);
+            std::fprintf(stderr, "QEL Help: panel %d %s\n", panel, found != nullptr ? found->title.c_str() : "");
+            std::fflush(stderr);
+        }
+    }
+
+    void PlaceMainWindow(int32_t x, int32_t y, int32_t cx, int32_t cy) override {
+        if (gMainWindow == nullptr) {
+            return;
+        }
+        // The stored place counts y from the bottom of the screen.
+        int16_t screenCx = 0;
+        int16_t screenCy = 0;
+        ScreenSize(&screenCx, &screenCy);
+        gMainWindow->setGeometry(x, screenCy - y - cy, cx, cy);
+        gMainWindow->showNormal();
+        gMainWindow->raise();
+        gMainWindow->activateWindow();
+    }
+
+    void MinimizeMainWindow() override {
+        if (gMainWindow != nullptr) {
+            gMainWindow->showMinimized();
+        }
+    }
+
+    int RunMessageLoop() override { return QApplication::exec(); }
+
+    void QuitMessageLoop() override { QCoreApplication::exit(0); }
+
+    void DestroyHelpInstance() override { CloseHelpViewer(); }
+
+    void DestroyMainWindow() override {
+        SetMainWindowHandle(0);
+        delete gMainWindow.data();
+    }
+
+private:
+    int argc_ = 0;
+    QApplication* ownApplication_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<MainWindowPort> MakeQtMainWindowPort() {
+    return std::make_unique<QtMainWindowPort>();
+}
+
+void PostMainWindowCommand(int command) {
+    QPointer<MainWindow> window = gMainWindow;
+    if (window == nullptr) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        window.data(), [window, command] {
+            if (window != nullptr) {
+                window->Command(command);
+            }
+        },
+        Qt::QueuedConnection);
+}
