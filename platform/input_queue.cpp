@@ -287,7 +287,10 @@ int InputQueue::write(uint32_t requestWord, uint32_t length, uint32_t priority,
     element.length = length;
     element.priority = priority;
     element.senderPid = getpid();
-    element.block = std::move(block);
+    if (block) {
+        element.block = std::make_shared<RequestBlock>(*block);
+        element.senderBlock_ = std::move(block);
+    }
     std::lock_guard guard(lock_);
     if (state_ != State::Open) return IPC_CLOSED;
     heap_.push_back({nextSequence_++, std::move(element)});
@@ -319,8 +322,12 @@ int InputQueue::answer(QueueElement& element, int32_t result) {
         element.sender_.reset();
         return 0;
     }
-    std::lock_guard guard(lock_);  // pairs with the check in waitForAnswer
-    answered_.notify_all();
+    if (element.senderBlock_) {
+        StoreResultWord(*element.senderBlock_, result);
+        element.senderBlock_.reset();
+        std::lock_guard guard(lock_);  // pairs with the check in waitForAnswer
+        answered_.notify_all();
+    }
     return 0;
 }
 

@@ -59,8 +59,9 @@ struct QueueElement {
     uint32_t priority = 0;
     pid_t senderPid = 0;  // from SO_PEERCRED for remote elements, never from the message
     bool remote = false;  // came over the socket from a sender's shared block
-    // The request: the server's own copy for a remote element, the sender's block for an
-    // in-process one; empty for the stop sequence's empty element.
+    // The request, always the server's own copy (taken when the element arrived), so the
+    // server may change it freely; empty for the stop sequence's empty element. The sender's
+    // block is written only by InputQueue::answer().
     std::shared_ptr<RequestBlock> block;
 
     QueueElement();
@@ -70,7 +71,8 @@ struct QueueElement {
 
 private:
     friend class InputQueue;
-    std::unique_ptr<RemoteSender> sender_;
+    std::unique_ptr<RemoteSender> sender_;         // remote: connection and mapped block
+    std::shared_ptr<RequestBlock> senderBlock_;    // in-process: the sender's own block
 };
 
 // Receives one sentence for every element or connection the queue refuses (the engine writes
@@ -94,8 +96,9 @@ public:
     void setLogHook(QueueLogHook hook);
 
     // Writes an element from inside the scheduler; block may be empty (the stop's empty
-    // element). 0; IPC_BAD_ARGUMENT for a priority over 15; IPC_CLOSED when the queue is not
-    // open.
+    // element). The queue shares the block until the element is answered or dropped, so a
+    // sender that stops meanwhile never frees a queued block. 0; IPC_BAD_ARGUMENT for a
+    // priority over 15; IPC_CLOSED when the queue is not open.
     int write(uint32_t requestWord, uint32_t length, uint32_t priority,
               std::shared_ptr<RequestBlock> block);
 
@@ -103,8 +106,9 @@ public:
     // limit) or the queue is closed. 0, IPC_TIMEOUT or IPC_CLOSED.
     int read(QueueElement& out, int timeoutMs = -1);
 
-    // Stores the answer in the element's block: in the sender's shared block (then releases
-    // its mapping and connection) or in the in-process block (and wakes waitForAnswer).
+    // Stores the answer in the element's copy and in the sender's block, as an atomic 32-bit
+    // write: for a remote element in its shared block (then its mapping and connection are
+    // released), for an in-process one in the sender's block (and waitForAnswer wakes).
     // 0, or IPC_NOT_HELD for an element without a block.
     int answer(QueueElement& element, int32_t result);
 

@@ -22,6 +22,9 @@ const char* IpcResultText(int rc) {
         case IPC_SEAL_FAILED: return "the request block could not be sealed";
         default: break;
     }
-    if (rc < 0 && rc > -4096) return strerrordesc_np(-rc);
+    if (rc < 0 && rc > -4096) {
+        const char* text = strerrordesc_np(-rc);
+        if (text) return text;
+    }
     return "unknown result";
 }

@@ -110,6 +110,7 @@ TEST_F(InputQueueTest, InProcessWritesShareTheOrderAndTheirWaitersGetTheAnswer) 
     auto high = std::make_shared<RequestBlock>();
     low->result = RC_PENDING;
     high->result = RC_PENDING;
+    high->requestCode = 7;
     ASSERT_EQ(queue_.write(0, kRequestBlockSize, 0, low), 0);
     ASSERT_EQ(queue_.write(0, kRequestBlockSize, 7, high), 0);
     ASSERT_EQ(queue_.write(0, 0, 0, nullptr), 0);  // the stop sequence's empty element
@@ -121,20 +122,38 @@ TEST_F(InputQueueTest, InProcessWritesShareTheOrderAndTheirWaitersGetTheAnswer) 
 
     QueueElement first, second, third;
     ASSERT_EQ(queue_.read(first, 1000), 0);
-    EXPECT_EQ(first.block, high);
+    EXPECT_EQ(first.block->requestCode, 7);  // the server's own copy of the block
+    EXPECT_NE(first.block, high);
     EXPECT_FALSE(first.remote);
     EXPECT_EQ(first.senderPid, getpid());
+    first.block->result = 99;                // serving the copy leaves the sender's block alone
+    EXPECT_EQ(LoadResultWord(*high), RC_PENDING);
     ASSERT_EQ(queue_.answer(first, 42), 0);
     waiter.join();
     EXPECT_EQ(waited, 0);
     EXPECT_EQ(answer, 42);
 
     ASSERT_EQ(queue_.read(second, 1000), 0);
-    EXPECT_EQ(second.block, low);
+    EXPECT_EQ(second.block->requestCode, 0);
     ASSERT_EQ(queue_.read(third, 1000), 0);
     EXPECT_EQ(third.block, nullptr);
     EXPECT_EQ(queue_.answer(third, 0), IPC_NOT_HELD);
     EXPECT_EQ(queue_.read(third, 20), IPC_TIMEOUT);
+}
+
+TEST_F(InputQueueTest, AStoppedWriterNeverFreesAQueuedBlock) {
+    auto block = std::make_shared<RequestBlock>();
+    block->result = RC_PENDING;
+    std::weak_ptr<RequestBlock> watch = block;
+    ASSERT_EQ(queue_.write(0, kRequestBlockSize, 0, block), 0);
+    block.reset();  // the periodic-event thread ended while its request waits
+    EXPECT_FALSE(watch.expired());
+
+    QueueElement element;
+    ASSERT_EQ(queue_.read(element, 1000), 0);
+    EXPECT_FALSE(watch.expired());
+    ASSERT_EQ(queue_.answer(element, 0), 0);  // writes into the block that is still there
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(InputQueueTest, CloseReleasesEveryWaiter) {
@@ -161,7 +180,7 @@ TEST_F(InputQueueTest, CloseReleasesEveryWaiter) {
     std::thread waiter([&] { waited = queue_.waitForAnswer(*own, nullptr); });
     QueueElement ownElement;
     ASSERT_EQ(queue_.read(ownElement, 1000), 0);  // read, never answered
-    ASSERT_EQ(ownElement.block, own);
+    ASSERT_FALSE(ownElement.remote);
     ASSERT_EQ(queue_.size(), 1u);                 // "queued" is still waiting
     std::this_thread::sleep_for(20ms);
 

@@ -180,6 +180,25 @@ int main(int argc, char** argv) {
         Say("close " + std::to_string(channel.close()));
         return 0;
     }
+    if (mode == "client-loop") {
+        // client-loop <count>: one request after the other, each asking for its own number
+        // back; prints how many came back wrong.
+        int count = argc > 3 ? std::atoi(argv[3]) : 1;
+        int wrong = 0;
+        for (int i = 0; i < count; ++i) {
+            RequestChannel channel;
+            int32_t result = -1;
+            std::string number = std::to_string(i);
+            if (channel.open(name) != 0) {
+                ++wrong;
+                continue;
+            }
+            std::memcpy(channel.block()->data.text, number.data(), number.size());
+            if (channel.sendAndWait(i % 16, &result, 5000) != 0 || result != i) ++wrong;
+        }
+        Say("wrong " + std::to_string(wrong));
+        return 0;
+    }
     if (mode == "bad-client") {
         // bad-client <socket path> <kind>
         return BadClient(argc > 3 ? argv[3] : "", name);

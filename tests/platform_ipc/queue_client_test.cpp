@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -90,6 +91,20 @@ TEST_F(QueueClientWithServer, BoundedWaitEnds) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(channel.sendAndWait(0, &result, 100), IPC_TIMEOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST_F(QueueClientWithServer, ManyClientProcessesAtOnceAreAllAnswered) {
+    std::thread server([&] {
+        QueueElement element;
+        while (queue_.read(element) == 0) queue_.answer(element, std::atoi(element.block->data.text));
+    });
+    std::vector<std::unique_ptr<Helper>> clients;
+    for (int i = 0; i < 12; ++i)
+        clients.push_back(std::make_unique<Helper>(
+            workspace_, std::vector<std::string>{"client-loop", std::string(kMainSemName), "40"}));
+    for (auto& client : clients) EXPECT_EQ(client->readLine(8000), "wrong 0");
+    queue_.close();
+    server.join();
 }
 
 TEST_F(IpcTest, KilledServerReleasesItsWaitingClientsWithin1s) {

@@ -146,3 +146,19 @@ TEST(SocketAddress, LongestPathFitsOneMoreIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IpcResultTexts, LayerCodesErrnoAndUnknown) {
+    const std::pair<int, std::string> cases[] = {
+        {0, "success"},
+        {ERROR_DUPLICATE_NAME, "duplicate name"},
+        {IPC_PATH_TOO_LONG, "socket path too long"},
+        {-ENOENT, "No such file or directory"},
+        {-4000, "unknown result"},
+        {-900, "unknown result"},
+    };
+    for (const auto& [rc, text] : cases) EXPECT_EQ(IpcResultText(rc), text) << rc;
+}
+
+}  // namespace
