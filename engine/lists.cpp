@@ -1,8 +1,17 @@
 // The list heads, counts and highest ids of the in-memory lists, the primitives that put nodes
-// at the head of a list and take them out, and the lookups by name and id.
+// at the head of a list and take them out, the operations that copy and remove tasks, job
+// queues, links and waiting tasks, and the lookups by name and id.
 #include "engine/lists.h"
 
+#include <cstdio>
+#include <string>
+
+#include "engine/data_file.h"
+#include "engine/log.h"
+#include "engine/seams.h"
 #include "include/fixed_text.h"
+#include "platform/file_error.h"
+#include "resources/string_table.h"
 
 TaskNode* gTaskList = nullptr;
 EventNode* gEventList = nullptr;
@@ -26,14 +35,6 @@ int32_t gMaxEventId = 0;
 int32_t gMaxJobQueueId = 0;
 
 namespace {
-
-template <typename Node>
-void PushHead(Node*& head, Node* node) {
-    node->prev = nullptr;
-    node->next = head;
-    if (head) head->prev = node;
-    head = node;
-}
 
 template <typename Node>
 void Unlink(Node*& head, Node* node) {
@@ -125,4 +126,145 @@ HolidayNode* FindHolidayByDate(std::string_view date) {
     for (HolidayNode* h = gHolidayList; h; h = h->next)
         if (std::string_view(h->rec.date, HOLIDAY_DATE_SIZE) == date) return h;
     return nullptr;
+}
+
+void DeleteTaskEventLink(LinkNode* link) {
+    if (link->prev) link->prev->next = link->next;
+    else if (gLinkList == link) gLinkList = link->next;
+    if (link->next) link->next->prev = link->prev;
+
+    if (link->prevInTask) link->prevInTask->nextInTask = link->nextInTask;
+    else if (link->task && link->task->firstLink == link) link->task->firstLink = link->nextInTask;
+    if (link->nextInTask) link->nextInTask->prevInTask = link->prevInTask;
+
+    if (link->prevInEvent) link->prevInEvent->nextInEvent = link->nextInEvent;
+    else if (link->event && link->event->firstLink == link) link->event->firstLink = link->nextInEvent;
+    if (link->nextInEvent) link->nextInEvent->prevInEvent = link->prevInEvent;
+
+    FreeNodeRecord(*link);
+
+    char line[kLogLineSize];
+    const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
+    const std::string taskName(link->task ? FieldText(link->task->rec.name) : std::string_view());
+    std::snprintf(line, sizeof line, "%s %s %s %s", QelString(14024).c_str(), eventName.c_str(),
+                  QelString(14025).c_str(), taskName.c_str());
+    WriteLogLine(line);
+
+    FreeNode(link);
+    RepaintStatusConsole();
+}
+
+int32_t CopyTask(const TaskNode* source, TaskNode** place) {
+    if (!place || (source && *place == source)) return -ERROR_INVALID_PARAMETER;
+    if (!*place) {
+        *place = NewNode<TaskNode>();
+        if (!*place) return -ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (!source) return 0;
+
+    TaskNode* copy = *place;
+    *copy = TaskNode{};
+    copy->rec = source->rec;
+    copy->rec.id = 0;
+    copy->rec.linkCount = 0;
+    for (const LinkNode* from = source->firstLink; from; from = from->nextInTask) {
+        EventNode* event = from->event;
+        if (!event) continue;
+        LinkNode* link = NewNode<LinkNode>();
+        if (!link) return -ERROR_NOT_ENOUGH_MEMORY;
+        link->rec.taskId = copy->rec.id;
+        link->rec.eventId = from->rec.eventId;
+        link->rec.state = 0;
+        link->rec.resetOnRun = event->rec.resetOnRun != 0 ? 1 : 0;
+        AddLinkAtHead(link);
+        AddLinkToTaskChain(link, copy);
+        AddLinkToEventChain(link, event);
+        ++copy->rec.linkCount;
+        ++gLinkCount;
+    }
+    return 0;
+}
+
+void RemoveTask(TaskNode* task) {
+    while (task->firstLink) {
+        DeleteTaskEventLink(task->firstLink);
+        --gLinkCount;
+    }
+    task->rec.linkCount = 0;
+    // Nothing may reach the task once it is gone: not a waiting entry, not a running record.
+    for (JobQueueNode* queue = gJobQueueList; queue; queue = queue->next) {
+        QueuedTaskNode* entry = queue->firstWaiting;
+        while (entry) {
+            QueuedTaskNode* next = entry->next;
+            if (entry->task == task) RemoveQueuedTask(queue, entry);
+            entry = next;
+        }
+    }
+    for (ActiveTaskRecord* active = gActiveTaskList; active; active = active->next)
+        if (active->task == task) active->task = nullptr;
+    UnlinkTask(task);
+}
+
+int32_t CopyJobQueue(const JobQueueNode* source, JobQueueNode** place) {
+    if (!place || (source && *place == source)) return -ERROR_INVALID_PARAMETER;
+    if (!*place) {
+        *place = NewNode<JobQueueNode>();
+        if (!*place) return -ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (!source) return 0;
+    JobQueueNode* copy = *place;
+    *copy = JobQueueNode{};
+    copy->rec = source->rec;
+    copy->rec.id = 0;
+    return 0;
+}
+
+void RemoveJobQueue(JobQueueNode* queue) {
+    UnlinkJobQueue(queue);
+    while (queue->firstWaiting) RemoveQueuedTask(queue, queue->firstWaiting);
+    for (ActiveTaskRecord* active = gActiveTaskList; active; active = active->next)
+        if (active->jobQueue == queue) active->jobQueue = nullptr;
+}
+
+void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry) {
+    if (entry->prev) entry->prev->next = entry->next;
+    else if (queue->firstWaiting == entry) queue->firstWaiting = entry->next;
+    if (entry->next) entry->next->prev = entry->prev;
+    --gQueuedTaskCount;
+    --queue->waitingTasks;
+    FreeNode(entry);
+}
+
+namespace {
+
+template <typename Node>
+void FreeList(Node*& head, int32_t& count) {
+    while (head) {
+        Node* next = head->next;
+        FreeNode(head);
+        head = next;
+    }
+    count = 0;
+}
+
+}  // namespace
+
+void FreeAllLists() {
+    FreeList(gEventList, gEventCount);
+    FreeList(gTaskList, gTaskCount);
+    FreeList(gLinkList, gLinkCount);
+    FreeList(gHolidayList, gHolidayCount);
+    while (gJobQueueList) {
+        JobQueueNode* next = gJobQueueList->next;
+        while (gJobQueueList->firstWaiting) RemoveQueuedTask(gJobQueueList, gJobQueueList->firstWaiting);
+        FreeNode(gJobQueueList);
+        gJobQueueList = next;
+    }
+    gJobQueueCount = 0;
+    gQueuedTaskCount = 0;
+    int32_t activeCount = 0;
+    FreeList(gActiveTaskList, activeCount);
+    gActiveTaskTail = nullptr;
+    gChildSessionCount = 0;
+    gIndependentSessionCount = 0;
 }

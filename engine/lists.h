@@ -42,8 +42,8 @@ void* AllocMemory(size_t size);
 void FreeMemory(void* block);
 
 // The memory-trace hook both functions call: operation 'A' (allocate) or 'F' (release), the
-// size (0 for a release) and the address. It does nothing in this system.
-void TraceMemory(char operation, size_t size, const void* block);
+// size (0 for a release) and the address of the block. It does nothing in this system.
+void TraceMemory(char operation, size_t size, uintptr_t address);
 
 // A node from AllocMemory with its record and tail as a value-initialised node has them (all
 // zero, an event's timer thread id NO_TIMER_THREAD); nullptr after a reported failure.
@@ -57,6 +57,15 @@ Node* NewNode() {
 template <typename Node>
 void FreeNode(Node* node) {
     FreeMemory(node);
+}
+
+// Puts a node at the head of a list of nodes linked by prev and next.
+template <typename Node>
+void PushHead(Node*& head, Node* node) {
+    node->prev = nullptr;
+    node->next = head;
+    if (head) head->prev = node;
+    head = node;
 }
 
 // Puts a node at the head of its list and takes it out again; the list head moves on when the

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/data_file.h"
 #include "engine/date_text.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"

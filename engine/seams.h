@@ -5,12 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "include/record_nodes.h"
+
 class StopSignal;
 
-// The data file (QEL.DAT): its handle, the header of a new file, and the load into the lists.
-extern int gDataFile;
-int WriteDataFileHeader();
-int32_t LoadDataFile();
+// Places an eligible task in its job queue as a waiting task (or applies the blocked-queue
+// option), writes one log line and repaints the Status console.
+void AddTaskToJobQueue(TaskNode* task);
+
+// Asks the Status console, when it is open, to repaint. Any thread.
+void RepaintStatusConsole();
 
 // The monitoring-service registration: 0 registered (or released), 1 the service is not
 // active, anything else an error code.
@@ -29,6 +33,11 @@ void ClockCheckThread(StopSignal& stop);
 void FileCheckThread(StopSignal& stop);
 void JobQueueDispatchThread(StopSignal& stop);
 void RequestServerThread(StopSignal& stop);
+
+// Starts the PeriodicEventThread of a periodic event and keeps its id in the event's timer
+// thread id. 0 when the thread runs or none was needed, a negative code when it could not be
+// started (the event then keeps NO_TIMER_THREAD).
+int32_t StartPeriodicEventThread(EventNode* event);
 
 // The timer threads of the periodic events: asks every one to end, then waits for them (each
 // within the bound). Returns true when all ended.

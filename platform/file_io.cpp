@@ -170,6 +170,12 @@ int64_t FileSize(int fd) {
     return static_cast<int64_t>(st.st_size);
 }
 
+int TruncateFile(int fd, int64_t size) {
+    if (size < 0) return -ERROR_NEGATIVE_SEEK;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) return DescriptorFailure();
+    return 0;
+}
+
 int FlushFile(int fd) {
     if (fdatasync(fd) != 0) return DescriptorFailure();
     return 0;

@@ -55,6 +55,9 @@ int64_t SeekFile(int fd, int64_t offset, int whence);
 // The size of an open file in bytes, or a negated number.
 int64_t FileSize(int fd);
 
+// Cuts the file back (or extends it with zeros) to size bytes: 0 or a negated number.
+int TruncateFile(int fd, int64_t size);
+
 // Writes the file's data to the disk (fdatasync), for the points where the system asks for a
 // write-through file to be on disk: 0 or a negated number.
 int FlushFile(int fd);

@@ -1,0 +1,79 @@
+// QEL.DAT: the one writer of its records (changed in place, appended, or turned into free
+// space), the header of a new file, and the load that reads the whole file into the in-memory
+// lists, ties every link to its task and event, and puts the saved run state back.
+// The writer may be called from any thread; it keeps two writers from interleaving itself.
+// The load runs on the main thread before any worker thread exists.
+#pragma once
+#include <cstdint>
+
+#include "include/data_file_layout.h"
+#include "include/record_nodes.h"
+
+// The open data file (a descriptor), or -1 while none is open. The start opens it (read and
+// write, deny-write, write-through) and the close steps close it.
+extern int gDataFile;
+
+// The header as the load read it.
+extern DataFileHeader gDataFileHeader;
+
+// Writes one record. dataOffset 0 appends the record at the end of the file; a given offset
+// rewrites the data of the record there (its prefix stays). Kind RECORD_FREE turns the record
+// at dataOffset into free space: its prefix becomes 'F' with the caller's length and its data
+// blanks; with dataOffset 0 a blank area of that length is appended.
+// Returns the data offset of the record written (> 0), or a negated OS/2 number after the
+// failure was reported (logged and shown): the caller then keeps the offset it had. A failed
+// append leaves the file as long as it was.
+int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset);
+
+// Writes the header of this version into a newly created, empty data file. 0, or a negated
+// OS/2 number after the failure was reported (string 10029).
+int32_t WriteDataFileHeader();
+
+// Reads the whole data file into the in-memory lists. 0 when the file was read to its end,
+// -10 when the header is refused, or the offset reached (> 0) when a record could not be read
+// or is not a sound record (the records read before it stay in memory).
+int32_t LoadDataFile();
+
+// The three steps that end a complete load: every link is tied to its task and event (a link
+// whose task or event is missing is dropped and its record freed); interrupted tasks are queued
+// again; saved waiting tasks go back into their job queues. The saved run-state records are
+// turned into free space in every case.
+void ResolveTaskEventLinks();
+void RequeueInterruptedTasks(InterruptedTaskNode* list);
+void RestoreQueuedTasks(QueuedTaskNode* list);
+
+// The record kind of each node.
+constexpr char RecordKindOf(const TaskNode*) { return RECORD_TASK; }
+constexpr char RecordKindOf(const EventNode*) { return RECORD_EVENT; }
+constexpr char RecordKindOf(const JobQueueNode*) { return RECORD_JOB_QUEUE; }
+constexpr char RecordKindOf(const HolidayNode*) { return RECORD_HOLIDAY; }
+constexpr char RecordKindOf(const LinkNode*) { return RECORD_LINK; }
+constexpr char RecordKindOf(const QueuedTaskNode*) { return RECORD_QUEUED_TASK; }
+constexpr char RecordKindOf(const InterruptedTaskNode*) { return RECORD_INTERRUPTED_TASK; }
+
+// Writes a node's stored part at its data offset (appending it when it has none) and keeps the
+// new offset in the node; after a failure the node keeps the offset it had. The result is that
+// of WriteDataRecord.
+template <typename Node>
+int32_t WriteNodeRecord(Node& node) {
+    DataRecordPrefix prefix{};
+    prefix.kind = RecordKindOf(&node);
+    prefix.length = static_cast<int32_t>(sizeof(node.rec));
+    const int32_t rc = WriteDataRecord(prefix, &node.rec, node.dataOffset);
+    if (rc > 0) node.dataOffset = rc;
+    return rc;
+}
+
+// Turns a stored node's record into free space and clears the node's data offset. A node that
+// was never stored touches nothing and gives 0. Otherwise the result is that of WriteDataRecord;
+// after a failure the node keeps its offset.
+template <typename Node>
+int32_t FreeNodeRecord(Node& node) {
+    if (node.dataOffset == 0) return 0;
+    DataRecordPrefix prefix{};
+    prefix.kind = RECORD_FREE;
+    prefix.length = static_cast<int32_t>(sizeof(node.rec));
+    const int32_t rc = WriteDataRecord(prefix, nullptr, node.dataOffset);
+    if (rc > 0) node.dataOffset = 0;
+    return rc;
+}
