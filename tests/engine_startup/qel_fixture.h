@@ -1,0 +1,36 @@
+// Running the real qel headless in a workspace of its own: start it, wait until it serves its
+// input queue, stop it with the stop request, and read its files.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/support/test_kit.h"
+
+namespace qelstart {
+
+// qel with the given arguments, headless.
+qeltest::Program QelProgram(std::vector<std::string> args = {"NOSX"});
+
+// Waits until the scheduler's input queue exists (the start has passed its last step but the
+// threads and the window placement).
+bool WaitUntilServing(const qeltest::Workspace& ws);
+
+// Sends the stop request to the scheduler of the workspace: the request's result, or a
+// negative code when it could not be sent.
+int SendStopRequest(const qeltest::Workspace& ws);
+
+// The lines of a log file without their CR LF and with their time stamp (and its blank) cut.
+std::vector<std::string> LogTexts(const std::string& path);
+
+// The time stamps of a log file's lines.
+std::vector<std::string> LogStamps(const std::string& path);
+
+// Writes QEL.INI of the workspace through the profile class, as the scheduler would find it.
+struct IniValue {
+    std::string key;
+    std::string text;            // a string value when binary is empty
+    std::vector<uint8_t> binary;
+};
+void WriteIni(const qeltest::Workspace& ws, const std::vector<IniValue>& values);
+
+}  // namespace qelstart

@@ -1,0 +1,284 @@
+// The real qel, headless, in a directory of its own: the first start, the start-up copy, a
+// second instance, a killed start, the options, failing log and data files, and the stop.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/named_sem.h"
+#include "platform/profile.h"
+#include "tests/engine_startup/qel_fixture.h"
+#include "tests/support/test_kit.h"
+
+using namespace std::chrono_literals;
+using qelstart::IniValue;
+using qelstart::LogTexts;
+using qelstart::QelProgram;
+using qelstart::SendStopRequest;
+using qelstart::WaitUntilServing;
+
+namespace {
+
+const std::string kBanner(114, '=');
+
+// Stops a running qel by the stop request and returns how it ended.
+qeltest::RunResult StopQel(const qeltest::Workspace& ws, qeltest::Process& qel) {
+    EXPECT_EQ(SendStopRequest(ws), 0);
+    return qel.Wait(10s);
+}
+
+std::string ProfileString(const std::string& path, const char* key) {
+    Profile profile;
+    EXPECT_EQ(profile.Open(path), 0);
+    char buffer[300];
+    return profile.QueryString("QEL", key, buffer, sizeof buffer) >= 0 ? std::string(buffer) : "<missing>";
+}
+
+std::vector<uint8_t> ProfileData(const std::string& path, const char* key) {
+    Profile profile;
+    EXPECT_EQ(profile.Open(path), 0);
+    size_t size = 0;
+    if (profile.QueryDataSize("QEL", key, &size) != 0) {
+        return {};
+    }
+    std::vector<uint8_t> data(size);
+    EXPECT_EQ(profile.QueryData("QEL", key, data.data(), size), 0);
+    return data;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<uint8_t> Le32(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+}  // namespace
+
+TEST(QelStart, FirstStartInAnEmptyDirectoryWritesTheDefaultsAndTheBannerAndStopsCleanly) {
+    qeltest::Workspace ws;
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
+    EXPECT_TRUE(Exists(ws.File("QEL.DAT")));
+
+    const std::string ini = ws.File("QEL.INI");
+    EXPECT_EQ(ProfileString(ini, "VERSION"), "03.01");
+    EXPECT_EQ(ProfileString(ini, "LOG FILE"), "QEL.LOG");
+    EXPECT_EQ(ProfileString(ini, "SNAPSHOT FILE - LOG"), "QELLOG.SNP");
+    EXPECT_EQ(ProfileString(ini, "SNAPSHOT FILE - STATUS"), "QELSTA.SNP");
+    EXPECT_EQ(ProfileData(ini, "IND SESS CHECK"), Le32(1));
+    EXPECT_EQ(ProfileData(ini, "FILE CHECK"), Le32(1));
+    EXPECT_EQ(ProfileData(ini, "CLOCK CHECK"), Le32(1));
+    EXPECT_EQ(ProfileData(ini, "LOG SIZE"), Le32(3));
+    EXPECT_EQ(ProfileData(ini, "PARMS"), std::vector<uint8_t>{0x07});
+    EXPECT_EQ(ProfileData(ini, "PARMS 2"), std::vector<uint8_t>{0x00}) << "NOSX is not written";
+    EXPECT_EQ(ProfileData(ini, "RESTART"), std::vector<uint8_t>{0xD4});
+    EXPECT_EQ(ProfileData(ini, "BUS DAYS"), std::vector<uint8_t>{0x3E});
+    EXPECT_EQ(ProfileData(ini, "FONTDLG"), std::vector<uint8_t>(168, 0));
+    const std::vector<uint8_t> coordinates = ProfileData(ini, "CONSOLE COORDINATES");
+    ASSERT_EQ(coordinates.size(), 64u);
+    int32_t values[16];
+    std::memcpy(values, coordinates.data(), sizeof values);
+    EXPECT_EQ(values[2], 650);
+    EXPECT_EQ(values[3], 450);
+    for (int i = 4; i < 16; ++i) {
+        EXPECT_EQ(values[i], -1) << i;
+    }
+
+    const qeltest::RunResult end = StopQel(ws, qel);
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 0);
+    const std::vector<std::string> expected = {
+        kBanner, "", "QEL for OS/2 Initiated.", "", "Log File Is: QEL.LOG", "", "", "Sentrex Not Active",
+        "Shutdown Initiated.",
+    };
+    EXPECT_EQ(LogTexts(ws.File("QEL.LOG")), expected);
+    EXPECT_EQ(end.err.find("Sentrex Not Active"), std::string::npos) << "NOSX: no warning box";
+
+    // The socket goes, the lock file stays, and nobody holds the semaphore any more.
+    EXPECT_FALSE(Exists(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT"));
+    EXPECT_TRUE(Exists(ws.runtimeDir() + "/SEM32.QEL.MAIN"));
+    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
+    EXPECT_EQ(QueryNamedEventSem(kMainSemName), 0);
+}
+
+TEST(QelStart, StartupCopyIsTakenAtStartAndDeletedAtANormalStop) {
+    qeltest::Workspace ws;
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "data before the start"));
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "data before the start");
+    const qeltest::RunResult end = StopQel(ws, qel);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
+}
+
+TEST(QelStart, SecondInstanceEndsWithAlreadyActiveAndLeavesTheFirstAlone) {
+    qeltest::Workspace ws;
+    qeltest::Process first = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << first.Stderr();
+    // The first start found no data file, so it has no start-up copy.
+    const std::string logBefore = qeltest::ReadText(ws.File("QEL.LOG"));
+    const std::string iniBefore = qeltest::ReadText(ws.File("QEL.INI"));
+
+    const qeltest::RunResult second = ws.Run(QelProgram());
+    ASSERT_TRUE(second.exited) << second.err;
+    EXPECT_EQ(second.exitCode, 255);
+    EXPECT_NE(second.err.find("QEL Error: QEL Already Active."), std::string::npos) << second.err;
+    EXPECT_EQ(qeltest::ReadText(ws.File("QEL.LOG")), logBefore);
+    EXPECT_EQ(qeltest::ReadText(ws.File("QEL.INI")), iniBefore);
+    EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
+    EXPECT_TRUE(Exists(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT"));
+
+    const qeltest::RunResult end = StopQel(ws, first);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+}
+
+TEST(QelStart, KilledStartLeavesItsCopyAndTheNextStartKeepsIt) {
+    qeltest::Workspace ws;
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "state before the crash"));
+    {
+        qeltest::Process qel = ws.Start(QelProgram());
+        ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+        const qeltest::RunResult killed = qel.Kill();
+        EXPECT_TRUE(killed.signaled);
+    }
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "state before the crash");
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "state after the crash"));
+
+    qeltest::Process next = ws.Start(QelProgram());
+    // The killed start left its socket file; wait for the second banner's last line instead.
+    ASSERT_TRUE(qeltest::WaitUntil([&] { return CountOf(qeltest::ReadText(ws.File("QEL.LOG")), "Sentrex Not Active") == 2; },
+                                   8s))
+        << next.Stderr();
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "state before the crash");
+    const qeltest::RunResult end = StopQel(ws, next);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool help;            // help panel 1103 shown
+    bool sentrexWarning;  // the "Sentrex Not Active" warning box shown
+    bool intl;            // log stamps in the international form
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class QelOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(QelOptions, AreWholeWordsInAnyCase) {
+    const OptionCase& c = GetParam();
+    qeltest::Workspace ws;
+    qeltest::Process qel = ws.Start(QelProgram(c.args));
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    const qeltest::RunResult end = StopQel(ws, qel);
+    ASSERT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    EXPECT_EQ(end.err.find("QEL Help: panel 1103") != std::string::npos, c.help) << end.err;
+    EXPECT_EQ(end.err.find("QEL Warning: Sentrex Not Active") != std::string::npos, c.sentrexWarning) << end.err;
+    const std::vector<std::string> stamps = qelstart::LogStamps(ws.File("QEL.LOG"));
+    ASSERT_FALSE(stamps.empty());
+    // MM/DD HH:MM:SS or DD.MM HH.MM.SS
+    EXPECT_EQ(stamps[0][2], c.intl ? '.' : '/') << stamps[0];
+    EXPECT_EQ(stamps[0][8], c.intl ? '.' : ':') << stamps[0];
+    EXPECT_EQ(ProfileData(ws.File("QEL.INI"), "PARMS 2"), std::vector<uint8_t>{0x00});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QelOptions,
+    testing::Values(OptionCase{"Nosx", {"NOSX"}, false, false, false},
+                    OptionCase{"LowerCaseIntl", {"nosx", "intl"}, false, false, true},
+                    OptionCase{"MixedCase", {"NoSx", "min", "norestart", "NOREQUEUE"}, false, false, false},
+                    OptionCase{"NoOptions", {}, false, true, false},
+                    OptionCase{"LongerWordIsUnknown", {"NOSX", "MINIMUM"}, true, false, false},
+                    OptionCase{"UnknownWordDoesNotStopTheStart", {"NOSX", "unknown", "INTL"}, true, false, true}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(QelStart, LogFileThatIsADirectoryEndsTheStartWithItsReport) {
+    qeltest::Workspace ws;
+    ASSERT_EQ(mkdir(ws.File("logs").c_str(), 0700), 0);
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", "logs", {}}});
+    const qeltest::RunResult end = ws.Run(QelProgram());
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 253);
+    EXPECT_NE(end.err.find("QEL Error: Error Opening Log File. RC: 5 (QEL line: "), std::string::npos) << end.err;
+    EXPECT_FALSE(Exists(ws.File("QEL.LOG")));
+}
+
+TEST(QelStart, LogFileNameThatIsNoValidNameFallsBackToQelLog) {
+    qeltest::Workspace ws;
+    const std::string tooLong(258, 'L');
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", tooLong, {}}});
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    const qeltest::RunResult end = StopQel(ws, qel);
+    ASSERT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    const std::string warning = "Illegal File Name found in QEL.INI. QEL.LOG opened for Log File.";
+    EXPECT_NE(end.err.find("QEL Warning: " + warning), std::string::npos) << end.err;
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_GE(texts.size(), 6u);
+    EXPECT_EQ(texts[0], warning);
+    EXPECT_EQ(texts[1], kBanner);
+    EXPECT_EQ(texts[5], "Log File Is: QEL.LOG");
+    EXPECT_EQ(ProfileString(ws.File("QEL.INI"), "LOG FILE"), tooLong) << "the profile keeps the name";
+}
+
+TEST(QelStart, DataFileThatCannotBeOpenedEndsTheStartWithMinus7) {
+    qeltest::Workspace ws;
+    ASSERT_EQ(mkdir(ws.File("QEL.DAT").c_str(), 0700), 0);
+    const qeltest::RunResult end = ws.Run(QelProgram());
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 249);
+    const std::string report = "Error Opening Data File. RC: 5 (QEL line: ";
+    EXPECT_NE(end.err.find("QEL Error: " + report), std::string::npos) << end.err;
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind(report, 0), 0u) << texts.back();
+}
+
+struct TruncateCase {
+    const char* name;
+    uint8_t parms;
+    bool oldLinesKept;
+};
+
+void PrintTo(const TruncateCase& c, std::ostream* os) { *os << c.name; }
+
+class QelTruncateLog : public testing::TestWithParam<TruncateCase> {};
+
+TEST_P(QelTruncateLog, ReplacesOrAppendsTheLogAtStart) {
+    const TruncateCase& c = GetParam();
+    qeltest::Workspace ws;
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.LOG"), "12/01 10:00:00 an older line\r\n"));
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"PARMS", "", {c.parms}}});
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    const qeltest::RunResult end = StopQel(ws, qel);
+    ASSERT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0] == "an older line", c.oldLinesKept) << texts[0];
+    EXPECT_EQ(texts[c.oldLinesKept ? 1 : 0], kBanner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QelTruncateLog,
+                         testing::Values(TruncateCase{"Append", 0x07, true}, TruncateCase{"Truncate", 0x0F, false}),
+                         [](const testing::TestParamInfo<TruncateCase>& info) { return std::string(info.param.name); });

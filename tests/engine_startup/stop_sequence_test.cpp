@@ -1,0 +1,221 @@
+// The start and the stop of qel run in this process, with the real main window on Qt's
+// offscreen platform and scripted boxes: the Exit command and its question, the stop request,
+// both at once, a box asked for by a worker thread, and a start whose custom controls fail.
+// Each test is a whole life of the scheduler, so each needs a process of its own (as ctest
+// runs them).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/qel.h"
+#include "include/user_messages.h"
+#include "platform/pm/scripted_pm_services.h"
+#include "platform/pm/user_message.h"
+#include "tests/support/test_kit.h"
+#include "ui/main_window_port.h"
+
+namespace {
+
+// The real windows, counting how often the loop was asked to end (once per stop sequence run)
+// and able to refuse the custom controls.
+class CountingPort : public MainWindowPort {
+public:
+    CountingPort() : real_(MakeQtMainWindowPort()) {}
+    int InitializeApplication(int& argc, char** argv) override { return real_->InitializeApplication(argc, argv); }
+    void ScreenSize(int16_t* cx, int16_t* cy) override { real_->ScreenSize(cx, cy); }
+    int RegisterCustomControls() override { return customControlsResult; }
+    int CreateMainWindow(const char* title) override { return real_->CreateMainWindow(title); }
+    int CreateHelpInstance(const char* title) override { return real_->CreateHelpInstance(title); }
+    void ShowHelpPanel(int panel) override { real_->ShowHelpPanel(panel); }
+    void PlaceMainWindow(int32_t x, int32_t y, int32_t cx, int32_t cy) override {
+        real_->PlaceMainWindow(x, y, cx, cy);
+        // The loop runs next: the test's steps start from it.
+        QTimer::singleShot(0, [this] { running(); });
+    }
+    void MinimizeMainWindow() override { real_->MinimizeMainWindow(); }
+    int RunMessageLoop() override { return real_->RunMessageLoop(); }
+    void QuitMessageLoop() override {
+        ++quits;
+        real_->QuitMessageLoop();
+    }
+    void DestroyHelpInstance() override { real_->DestroyHelpInstance(); }
+    void DestroyMainWindow() override { real_->DestroyMainWindow(); }
+
+    int customControlsResult = 0;
+    int quits = 0;
+    std::function<void()> running = [] {};
+
+private:
+    std::unique_ptr<MainWindowPort> real_;
+};
+
+void PostToMainWindow(uint32_t msg) {
+    UserMessage message;
+    message.msg = msg;
+    PostUserMessage(MainWindowHandle(), std::move(message));
+}
+
+class StopSequence : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
+        ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
+    }
+
+    int RunQel() {
+        char program[] = "qel";
+        char nosx[] = "NOSX";
+        char* argv[] = {program, nosx, nullptr};
+        return QelMain(2, argv, port_);
+    }
+
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        const std::string text = qeltest::ReadText(ws_.File("QEL.LOG"));
+        size_t start = 0;
+        for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+            lines.push_back(text.substr(start + 15, end - start - 15));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    qeltest::Workspace ws_;
+    ScriptedPmServices boxes_;
+    CountingPort port_;
+};
+
+}  // namespace
+
+struct ExitCase {
+    const char* name;
+    int32_t childSessions;
+    std::string question;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitCommand : public StopSequence, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitCommand, AsksItsQuestionAndStopsOnYes) {
+    boxes_.AnswerBox(MBID_YES);
+    port_.running = [this] {
+        gChildSessionCount = GetParam().childSessions;
+        PostMainWindowCommand(CMD_EXIT);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    const std::vector<BoxRequest> asked = boxes_.Boxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "QEL Warning");
+    EXPECT_EQ(asked[0].text, GetParam().question);
+    EXPECT_EQ(asked[0].buttons, BoxButtons::YesNo);
+    EXPECT_EQ(asked[0].defaultButton, 2) << "No is the default";
+    EXPECT_EQ(port_.quits, 1);
+    EXPECT_EQ(LogLines().back(), "Shutdown Initiated.");
+    EXPECT_EQ(gOnlineLog, nullptr) << "Exit releases the on-line log and logs no more into it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitCommand,
+    testing::Values(ExitCase{"NoChildTasks", 0, "Are you sure you want to exit?"},
+                    ExitCase{"ChildTasksRunning", 1, "There are active child tasks. Are you sure you want to exit?"}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StopSequence, ExitAnsweredNoKeepsRunningUntilTheStopRequest) {
+    boxes_.AnswerBox(MBID_NO);
+    port_.running = [this] {
+        PostMainWindowCommand(CMD_EXIT);
+        QTimer::singleShot(50, [this] {
+            EXPECT_EQ(port_.quits, 0);
+            EXPECT_FALSE(StopSequenceStarted());
+            PostToMainWindow(UM_STOP);
+        });
+    };
+    EXPECT_EQ(RunQel(), 0);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(port_.quits, 1);
+    EXPECT_EQ(LogLines().back(), "Shutdown Initiated.");
+}
+
+TEST_F(StopSequence, RunsOnceForExitAndTwoStopRequests) {
+    boxes_.AnswerBox(MBID_YES);
+    port_.running = [] {
+        PostMainWindowCommand(CMD_EXIT);
+        PostToMainWindow(UM_STOP);
+        PostToMainWindow(UM_STOP);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    EXPECT_EQ(port_.quits, 1);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_FALSE(RunStopSequence(StopRequest::Exit)) << "a later request finds the sequence done";
+}
+
+TEST_F(StopSequence, ExitAfterTheStopRequestAsksNothing) {
+    port_.running = [] {
+        PostToMainWindow(UM_STOP);
+        PostToMainWindow(UM_STOP);
+        PostMainWindowCommand(CMD_EXIT);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    EXPECT_EQ(port_.quits, 1);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(StopSequence, WorkerThreadBoxesAreShownByTheMainWindow) {
+    port_.running = [] {
+        std::thread worker([] {
+            PostShowMessage("An error from a worker", true);
+            PostShowMessage("A warning from a worker", false);
+        });
+        worker.join();
+        PostToMainWindow(UM_STOP);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    const std::vector<BoxRequest> asked = boxes_.Boxes();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "QEL Error");
+    EXPECT_EQ(asked[0].text, "An error from a worker");
+    EXPECT_EQ(asked[0].buttons, BoxButtons::Ok);
+    EXPECT_EQ(asked[1].title, "QEL Warning");
+    EXPECT_EQ(asked[1].text, "A warning from a worker");
+}
+
+TEST_F(StopSequence, CustomControlsThatCannotBeRegisteredEndTheStartWithMinus6) {
+    port_.customControlsResult = 1;
+    const int rc = RunQel();
+    EXPECT_EQ(rc, -6);
+    EXPECT_EQ(ProcessExitStatus(rc), 250);
+    const std::vector<BoxRequest> asked = boxes_.Boxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "QEL Error");
+    EXPECT_EQ(asked[0].text.rfind("Error Registering Custom Controls. RC: 1 (QEL line: ", 0), 0u) << asked[0].text;
+    EXPECT_EQ(LogLines().back(), asked[0].text);
+}
+
+TEST(ProcessExitStatus, KeepsTheLowByteAndNeverTurnsAFailureIntoZero) {
+    const struct {
+        int code;
+        int status;
+    } cases[] = {{0, 0}, {-1, 255}, {-3, 253}, {-7, 249}, {-10, 246}, {44, 44}, {256, 1}, {512, 1}, {300, 44}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProcessExitStatus(c.code), c.status) << c.code;
+    }
+}
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
