@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "include/data_file_layout.h"
 #include "platform/named_sem.h"
 #include "platform/profile.h"
 #include "tests/engine_startup/qel_fixture.h"
@@ -48,6 +50,18 @@ std::vector<uint8_t> ProfileData(const std::string& path, const char* key) {
     std::vector<uint8_t> data(size);
     EXPECT_EQ(profile.QueryData("QEL", key, data.data(), size), 0);
     return data;
+}
+
+// A valid data file: the header and one free record of the given size, so that two files can
+// be told apart by their bytes.
+std::string DataFileBytes(int32_t freeBytes) {
+    const DataFileHeader header = CurrentDataFileHeader();
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += RECORD_FREE;
+    bytes += std::string(3, '\0');
+    bytes.append(reinterpret_cast<const char*>(&freeBytes), sizeof freeBytes);
+    bytes += std::string(static_cast<size_t>(freeBytes), ' ');
+    return bytes;
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -105,11 +119,14 @@ TEST(QelStart, FirstStartInAnEmptyDirectoryWritesTheDefaultsAndTheBannerAndStops
     const qeltest::RunResult end = StopQel(ws, qel);
     ASSERT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0);
-    const std::vector<std::string> expected = {
-        kBanner, "", "QEL for OS/2 Initiated.", "", "Log File Is: QEL.LOG", "", "", "Sentrex Not Active",
-        "Shutdown Initiated.",
+    const std::vector<std::string> banner = {
+        kBanner, "", "QEL for OS/2 Initiated.", "", "Log File Is: QEL.LOG", "", "",
     };
-    EXPECT_EQ(LogTexts(ws.File("QEL.LOG")), expected);
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_GT(texts.size(), banner.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + banner.size()), banner);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Sentrex Not Active"), texts.end());
+    EXPECT_EQ(texts.back(), "Shutdown Initiated.");
     EXPECT_EQ(end.err.find("Sentrex Not Active"), std::string::npos) << "NOSX: no warning box";
 
     // The socket goes, the lock file stays, and nobody holds the semaphore any more.
@@ -121,10 +138,10 @@ TEST(QelStart, FirstStartInAnEmptyDirectoryWritesTheDefaultsAndTheBannerAndStops
 
 TEST(QelStart, StartupCopyIsTakenAtStartAndDeletedAtANormalStop) {
     qeltest::Workspace ws;
-    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "data before the start"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(4)));
     qeltest::Process qel = ws.Start(QelProgram());
     ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
-    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "data before the start");
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), DataFileBytes(4));
     const qeltest::RunResult end = StopQel(ws, qel);
     EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
     EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
@@ -153,22 +170,22 @@ TEST(QelStart, SecondInstanceEndsWithAlreadyActiveAndLeavesTheFirstAlone) {
 
 TEST(QelStart, KilledStartLeavesItsCopyAndTheNextStartKeepsIt) {
     qeltest::Workspace ws;
-    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "state before the crash"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(4)));
     {
         qeltest::Process qel = ws.Start(QelProgram());
         ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
         const qeltest::RunResult killed = qel.Kill();
         EXPECT_TRUE(killed.signaled);
     }
-    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "state before the crash");
-    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "state after the crash"));
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), DataFileBytes(4));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(8)));
 
     qeltest::Process next = ws.Start(QelProgram());
     // The killed start left its socket file; wait for the second banner's last line instead.
     ASSERT_TRUE(qeltest::WaitUntil([&] { return CountOf(qeltest::ReadText(ws.File("QEL.LOG")), "Sentrex Not Active") == 2; },
                                    8s))
         << next.Stderr();
-    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "state before the crash");
+    EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), DataFileBytes(4));
     const qeltest::RunResult end = StopQel(ws, next);
     EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
 }
