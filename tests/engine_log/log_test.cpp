@@ -1,0 +1,347 @@
+// The log file and the on-line log, the error-report forms, the boxes of failed writes, the
+// path test and the switch to another log file, in this process with scripted boxes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "platform/clock.h"
+#include "platform/pm/scripted_pm_services.h"
+#include "platform/profile.h"
+#include "tests/support/test_kit.h"
+
+namespace {
+
+DATETIME FixedReading() {
+    DATETIME reading{};
+    reading.year = 2026;
+    reading.month = 3;
+    reading.day = 7;
+    reading.hours = 9;
+    reading.minutes = 5;
+    reading.seconds = 2;
+    reading.weekday = 6;
+    return reading;
+}
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetClockForTesting(FixedReading);
+        gParms = kDefaultParms;
+        gParms2 = 0;
+        gLogSize = kDefaultLogSize;
+        gIntlDates = false;
+        ReleaseOnlineLog();
+        ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
+        OpenLog("QEL.LOG");
+    }
+
+    void TearDown() override {
+        CloseLogFile();
+        ReleaseOnlineLog();
+        SetClockForTesting({});
+        gHini = nullptr;
+    }
+
+    void OpenLog(const char* name) {
+        const int fd = OpenLogFile(name, false);
+        ASSERT_GE(fd, 0);
+        const int old = SwapLogFile(fd);
+        if (old >= 0) {
+            close(old);
+        }
+        std::strcpy(gLogFileName, name);
+    }
+
+    std::string LogText(const char* name = "QEL.LOG") { return qeltest::ReadText(ws_.File(name)); }
+
+    qeltest::Workspace ws_;
+    ScriptedPmServices boxes_;
+};
+
+}  // namespace
+
+TEST_F(LogTest, LineIsStampBlankTextAndCrLfInBothForms) {
+    WriteLogLine("Task T1 added to the Q1 queue.");
+    gIntlDates = true;
+    WriteLogLine("International");
+    EXPECT_EQ(LogText(), "03/07 09:05:02 Task T1 added to the Q1 queue.\r\n07.03 09.05.02 International\r\n");
+    const std::vector<std::string> online = OnlineLogLines();
+    ASSERT_EQ(online.size(), 2u);
+    EXPECT_EQ(online[0], "03/07 09:05:02 Task T1 added to the Q1 queue.");
+}
+
+TEST_F(LogTest, TextTooLongForTheLineIsCutToFit) {
+    const std::string text(400, 'x');
+    WriteLogLine(text.c_str());
+    const std::string expected = "03/07 09:05:02 " + std::string(kLogTextMax, 'x');
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kLogLineSize - 1));
+    EXPECT_EQ(LogText(), expected + "\r\n");
+    EXPECT_EQ(OnlineLogLines(), std::vector<std::string>{expected});
+}
+
+struct SuppressCase {
+    const char* name;
+    uint8_t parms2;
+    bool inFile;
+    bool online;
+};
+
+void PrintTo(const SuppressCase& c, std::ostream* os) { *os << c.name; }
+
+class LogSuppression : public LogTest, public testing::WithParamInterface<SuppressCase> {};
+
+TEST_P(LogSuppression, BitsKeepLinesFromTheFileOrTheOnlineLog) {
+    gParms2 = GetParam().parms2;
+    WriteLogLine("a line");
+    EXPECT_EQ(!LogText().empty(), GetParam().inFile);
+    EXPECT_EQ(OnlineLogLines().size(), GetParam().online ? 1u : 0u);
+    EXPECT_EQ(gOnlineLog != nullptr, GetParam().online);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogSuppression,
+    testing::Values(SuppressCase{"Both", 0, true, true},
+                    SuppressCase{"NoOnlineLog", PARMS2_NO_ONLINE_LOG, true, false},
+                    SuppressCase{"NoLogging", PARMS2_NO_LOGGING, false, false},
+                    SuppressCase{"NoLoggingAndNoOnlineLog", PARMS2_NO_LOGGING | PARMS2_NO_ONLINE_LOG, false, false}),
+    [](const testing::TestParamInfo<SuppressCase>& info) { return std::string(info.param.name); });
+
+// LOG SIZE 0: a 1024-byte block. Lines of 124 characters make entries of 128 bytes, so eight
+// fill it exactly and the ninth empties it first.
+struct OnlineCase {
+    const char* name;
+    int lines;
+    uint32_t entries;
+    uint32_t used;
+};
+
+void PrintTo(const OnlineCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlineLogEdge : public LogTest, public testing::WithParamInterface<OnlineCase> {};
+
+TEST_P(OnlineLogEdge, EmptiesOnlyWhenTheNextEntryExceedsTheBlock) {
+    gLogSize = 0;
+    const std::string text(124 - 15, 'e');
+    for (int i = 0; i < GetParam().lines; ++i) {
+        WriteLogLine(text.c_str());
+    }
+    std::lock_guard<std::mutex> hold(gLogLock);
+    EXPECT_EQ(gOnlineLogSize, 1024u);
+    EXPECT_EQ(gOnlineLogLines, GetParam().entries);
+    EXPECT_EQ(gOnlineLogUsed, GetParam().used);
+    EXPECT_EQ(gOnlineLogNext, gOnlineLog + GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OnlineLogEdge,
+                         testing::Values(OnlineCase{"One", 1, 1, 128}, OnlineCase{"FillsExactly", 8, 8, 1024},
+                                         OnlineCase{"NextEmptiesFirst", 9, 1, 128},
+                                         OnlineCase{"AndFillsAgain", 16, 8, 1024}),
+                         [](const testing::TestParamInfo<OnlineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogTest, OnlineLogSizeFollowsLogSizeUpToItsLargest) {
+    gLogSize = kMaxLogSize;
+    WriteLogLine("x");
+    EXPECT_EQ(gOnlineLogSize, 64u * 1024u);
+    ReleaseOnlineLog();
+    gLogSize = kMaxLogSize + 1;   // never allowed to size the block
+    WriteLogLine("x");
+    EXPECT_EQ(gOnlineLogSize, (kDefaultLogSize + 1) * 1024u);
+}
+
+TEST_F(LogTest, FailedLogWriteIsShownNotLoggedAgainAndStaysOnline) {
+    const int readOnly = open(ws_.File("QEL.LOG").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    close(SwapLogFile(readOnly));
+    WriteLogLine("a line the file refuses");
+    const std::vector<BoxRequest> asked = boxes_.Boxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "QEL Error");
+    EXPECT_EQ(asked[0].text.rfind("Error Writing To Log File. RC: ", 0), 0u) << asked[0].text;
+    EXPECT_NE(asked[0].text.find(" (QELOBJ line: "), std::string::npos) << asked[0].text;
+    EXPECT_EQ(OnlineLogLines(), std::vector<std::string>{"03/07 09:05:02 a line the file refuses"});
+}
+
+TEST_F(LogTest, FailedWriteToAnotherFileIsLoggedAndShown) {
+    const int readOnly = open(ws_.File("QEL.LOG").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_NE(WriteTextLine(readOnly, "snapshot line", true, 10009), 0);
+    close(readOnly);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    const std::string report = boxes_.Boxes()[0].text;
+    EXPECT_EQ(report.rfind("Error Writing To File. RC: ", 0), 0u) << report;
+    EXPECT_EQ(LogText(), "03/07 09:05:02 " + report + "\r\n");
+}
+
+TEST_F(LogTest, ReportFromAWorkerThreadIsPostedNotShown) {
+    std::thread worker([] { ReportError(10028, 112, "QELIO", 77); });
+    worker.join();
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "a worker thread shows no box itself";
+    EXPECT_EQ(LogText(), "03/07 09:05:02 Error Writing To Data File. RC: 112 (QELIO line: 77)\r\n");
+}
+
+TEST(ErrorReport, FormsAreFixedAndNeverOverrunTheirBuffer) {
+    char out[kLogLineSize];
+    FormatErrorReport(out, sizeof out, 10002, 32, "QEL", 412);
+    EXPECT_STREQ(out, "Error Opening Log File. RC: 32 (QEL line: 412)");
+    FormatErrorReport(out, sizeof out, 10003, -1, "QEL", 7);
+    EXPECT_STREQ(out, "Error Positioning In Log File. RC: -1 (QEL line: 7)");
+    FormatErrorReportNoCode(out, sizeof out, 10007, "QEL", 9);
+    EXPECT_STREQ(out, "Error creating Job Q Event Semaphore (QEL line: 9)");
+    FormatErrorReportName(out, sizeof out, 10055, "PERIOD1", "QELTHRD", 120);
+    EXPECT_STREQ(out, "Unable to start Periodic Event timer thread. Event:  PERIOD1 (QELTHRD line: 120)");
+    char small[12];
+    std::memset(small, 'z', sizeof small);
+    FormatErrorReport(small, sizeof small, 10002, 32, "QEL", 412);
+    EXPECT_STREQ(small, "Error Openi");
+}
+
+struct PathCase {
+    const char* name;
+    const char* path;
+    bool wantDirectory;
+    int kind;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class PathKind : public LogTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathKind, FollowsTheSearchTable) {
+    ASSERT_EQ(mkdir(ws_.File("dir").c_str(), 0700), 0);
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("file.txt"), "x"));
+    std::string path = GetParam().path;
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(QueryPathKind(buffer.data(), GetParam().wantDirectory), GetParam().kind);
+    EXPECT_EQ(std::string(buffer.data()), path) << "the caller gets its path back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathKind,
+    testing::Values(PathCase{"DirectoryWanted", "dir", true, PATH_IS_DIRECTORY},
+                    PathCase{"DirectoryWithTrailingSlash", "dir/", true, PATH_IS_DIRECTORY},
+                    PathCase{"FileWanted", "file.txt", false, PATH_IS_FILE},
+                    PathCase{"DirectoryWhenAFileIsWanted", "dir", false, PATH_NOT_FOUND},
+                    PathCase{"FileWhenADirectoryIsWanted", "file.txt", true, PATH_CHECK_FAILED},
+                    PathCase{"MissingFile", "missing.txt", false, PATH_NOT_FOUND},
+                    PathCase{"MissingDirectory", "missing", true, PATH_CHECK_FAILED},
+                    PathCase{"MissingPathForAFile", "missing/file.txt", false, PATH_CHECK_FAILED},
+                    PathCase{"MissingPathForADirectory", "missing/dir", true, PATH_NOT_FOUND}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogTest, PathThatIsNoValidNameIsLoggedAsACheckFailure) {
+    std::string path(300, 'p');
+    EXPECT_EQ(QueryPathKind(path.data(), false), PATH_CHECK_FAILED);
+    const std::string text = LogText();
+    EXPECT_EQ(text.rfind("03/07 09:05:02 DosFindFirst Error. RC: 0206, " + std::string(80, 'p') + " (QELUTIL1 line: ", 0),
+              0u)
+        << text;
+}
+
+class LogSwitch : public LogTest {
+protected:
+    void SetUp() override {
+        LogTest::SetUp();
+        ASSERT_EQ(profile_.Open(ws_.File("QEL.INI")), 0);
+        gHini = &profile_;
+        WriteLogLine("first line");
+    }
+
+    std::string ProfileLogFile() {
+        char buffer[kFileNameSize];
+        return profile_.QueryString("QEL", "LOG FILE", buffer, sizeof buffer) >= 0 ? buffer : "<missing>";
+    }
+
+    Profile profile_;
+};
+
+TEST_F(LogSwitch, NewFileIsAppendedToAtItsEndAndBothLogsSaySo) {
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("NEW.LOG"), "old content\r\n"));
+    boxes_.AnswerBox(MBID_NO);   // append
+    EXPECT_EQ(SwitchLogFile("NEW.LOG"), 0);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(LogText(), "03/07 09:05:02 first line\r\n03/07 09:05:02 Closing Log File: QEL.LOG\r\n"
+                         "03/07 09:05:02 New Log File: NEW.LOG\r\n");
+    EXPECT_EQ(ProfileLogFile(), "NEW.LOG");
+    EXPECT_STREQ(gLogFileName, "NEW.LOG");
+
+    // Another writer adds to the file: the next log line still lands at its end.
+    const int other = open(ws_.File("NEW.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(write(other, "outside\r\n", 9), 9);
+    close(other);
+    WriteLogLine("after");
+    const std::string text = LogText("NEW.LOG");
+    EXPECT_EQ(text.rfind("old content\r\n03/07 09:05:02 New QEL Log File Opened: NEW.LOG\r\n"
+                         "03/07 09:05:02 Previous Log File: QEL.LOG\r\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("QEL Initiated At "), std::string::npos);
+    const std::string tail = "outside\r\n03/07 09:05:02 after\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(LogSwitch, ExistingFileAnsweredYesIsTruncated) {
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("NEW.LOG"), "old content\r\n"));
+    boxes_.AnswerBox(MBID_YES);
+    EXPECT_EQ(SwitchLogFile("NEW.LOG"), 0);
+    EXPECT_EQ(LogText("NEW.LOG").rfind("03/07 09:05:02 New QEL Log File Opened: NEW.LOG\r\n", 0), 0u);
+}
+
+struct RefusedSwitch {
+    const char* name;
+    const char* target;   // "dir" is a directory, "QEL.LOG" the active log, "NEW.LOG" exists
+    int answer;           // to the truncate question, when one is asked
+    std::string box;      // the box shown last
+    bool logged;          // that text logged into the old log
+};
+
+void PrintTo(const RefusedSwitch& c, std::ostream* os) { *os << c.name; }
+
+class LogSwitchRefused : public LogSwitch, public testing::WithParamInterface<RefusedSwitch> {};
+
+TEST_P(LogSwitchRefused, LeavesTheOldLogAndTheProfileAlone) {
+    const RefusedSwitch& c = GetParam();
+    ASSERT_EQ(mkdir(ws_.File("dir").c_str(), 0700), 0);
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("NEW.LOG"), "kept\r\n"));
+    boxes_.AnswerBox(c.answer);
+    const std::string target = std::string(c.target) == "long" ? std::string(300, 'n') : c.target;
+    EXPECT_NE(SwitchLogFile(target.c_str()), 0);
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+    EXPECT_STREQ(gLogFileName, "QEL.LOG");
+    EXPECT_EQ(ProfileLogFile(), "<missing>");
+    EXPECT_EQ(qeltest::ReadText(ws_.File("NEW.LOG")), "kept\r\n");
+    EXPECT_EQ(LogText().find(c.box) != std::string::npos, c.logged) << LogText();
+    WriteLogLine("still here");
+    EXPECT_NE(LogText().find("still here"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogSwitchRefused,
+    testing::Values(
+        RefusedSwitch{"Directory", "dir", MBID_NO, "Log File Selected is a Directory. Log File was Not Changed.", true},
+        RefusedSwitch{"ActiveLogFile", "QEL.LOG", MBID_NO,
+                      "Sharing violation on selected log file. Likely cause: selected file is already the active log "
+                      "file, file not changed.",
+                      false},
+        RefusedSwitch{"Cancelled", "NEW.LOG", MBID_CANCEL,
+                      "Log file already exists. Truncate file? Yes = Truncate, No = Append, Cancel = Don't change log "
+                      "file.",
+                      false},
+        RefusedSwitch{"InvalidName", "long", MBID_NO, "Illegal File Name. QEL Log File Not Changed.", true}),
+    [](const testing::TestParamInfo<RefusedSwitch>& info) { return std::string(info.param.name); });
