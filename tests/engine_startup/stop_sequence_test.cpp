@@ -20,7 +20,10 @@
 #include "engine/log.h"
 #include "engine/qel.h"
 #include "include/user_messages.h"
+#include "engine/engine_state.h"
+#include "platform/pm/file_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "platform/profile.h"
 #include "platform/pm/user_message.h"
 #include "tests/support/test_kit.h"
 #include "ui/main_window_port.h"
@@ -39,11 +42,15 @@ public:
     int CreateHelpInstance(const char* title) override { return real_->CreateHelpInstance(title); }
     void ShowHelpPanel(int panel) override { real_->ShowHelpPanel(panel); }
     void PlaceMainWindow(int32_t x, int32_t y, int32_t cx, int32_t cy) override {
+        placed = {x, y, cx, cy};
         real_->PlaceMainWindow(x, y, cx, cy);
         // The loop runs next: the test's steps start from it.
         QTimer::singleShot(0, [this] { running(); });
     }
-    void MinimizeMainWindow() override { real_->MinimizeMainWindow(); }
+    void MinimizeMainWindow() override {
+        minimized = true;
+        real_->MinimizeMainWindow();
+    }
     int RunMessageLoop() override { return real_->RunMessageLoop(); }
     void QuitMessageLoop() override {
         ++quits;
@@ -54,6 +61,8 @@ public:
 
     int customControlsResult = 0;
     int quits = 0;
+    std::vector<int32_t> placed;
+    bool minimized = false;
     std::function<void()> running = [] {};
 
 private:
@@ -73,11 +82,13 @@ protected:
         ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
     }
 
-    int RunQel() {
-        char program[] = "qel";
-        char nosx[] = "NOSX";
-        char* argv[] = {program, nosx, nullptr};
-        return QelMain(2, argv, port_);
+    int RunQel(std::vector<std::string> words = {"NOSX"}) {
+        std::vector<char*> argv = {const_cast<char*>("qel")};
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        return QelMain(static_cast<int>(argv.size() - 1), argv.data(), port_);
     }
 
     std::vector<std::string> LogLines() {
@@ -201,6 +212,72 @@ TEST_F(StopSequence, CustomControlsThatCannotBeRegisteredEndTheStartWithMinus6) 
     EXPECT_EQ(asked[0].title, "QEL Error");
     EXPECT_EQ(asked[0].text.rfind("Error Registering Custom Controls. RC: 1 (QEL line: ", 0), 0u) << asked[0].text;
     EXPECT_EQ(LogLines().back(), asked[0].text);
+}
+
+TEST_F(StopSequence, StatusLinesAreFilledAtStart) {
+    std::vector<std::string> lines;
+    port_.running = [&lines] {
+        for (const char* line : gStatusLines) {
+            lines.emplace_back(line);
+        }
+        PostToMainWindow(UM_STOP);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].rfind("QEL Initiated At ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].size(), 17u + 19u) << "MM/DD/YYYY HH:MM:SS from column 17";
+    EXPECT_EQ(lines[1], "Latest clock check: 00/00/0000 00:00:00");
+    EXPECT_EQ(lines[2], "Latest file check: 00/00/0000 00:00:00");
+    EXPECT_EQ(lines[3], "Clock check interval: 1:00");
+    EXPECT_EQ(lines[4], "File check interval: 1:00");
+    EXPECT_EQ(lines[5], "Independent Session Display Length: 1:00");
+    EXPECT_EQ(lines[6], "On-line log size: 4K");
+    EXPECT_EQ(lines[7], "QEL log file: QEL.LOG");
+}
+
+TEST_F(StopSequence, MainWindowIsPlacedFromItsStoredPlaceOnlyWhenTheEnvironmentIsSaved) {
+    int16_t cx = 0;
+    int16_t cy = 0;
+    MakeQtMainWindowPort()->ScreenSize(&cx, &cy);
+    const std::vector<int32_t> stored = {cx / 2 - 325, cy / 2 - 225, 650, 450};
+    port_.running = [] { PostToMainWindow(UM_STOP); };
+    EXPECT_EQ(RunQel({"NOSX", "MIN"}), 0);
+    EXPECT_EQ(port_.placed, stored) << "the default place of CONSOLE COORDINATES";
+    EXPECT_TRUE(port_.minimized);
+}
+
+TEST_F(StopSequence, MainWindowStartsCentredWhenTheEnvironmentIsNotSaved) {
+    {
+        Profile profile;
+        ASSERT_EQ(profile.Open(ws_.File("QEL.INI")), 0);
+        ASSERT_EQ(profile.WriteString("QEL", "VERSION", "03.01"), 0);
+        const uint8_t restart = 0xC4;
+        ASSERT_EQ(profile.WriteData("QEL", "RESTART", &restart, 1), 0);
+        const int32_t coordinates[16] = {5, 6, 700, 500, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        ASSERT_EQ(profile.WriteData("QEL", "CONSOLE COORDINATES", coordinates, sizeof coordinates), 0);
+    }
+    int16_t cx = 0;
+    int16_t cy = 0;
+    MakeQtMainWindowPort()->ScreenSize(&cx, &cy);
+    port_.running = [] { PostToMainWindow(UM_STOP); };
+    EXPECT_EQ(RunQel(), 0);
+    EXPECT_EQ(port_.placed, (std::vector<int32_t>{cx / 2 - 265, cy / 2 - 180, 530, 360}));
+    EXPECT_FALSE(port_.minimized);
+}
+
+TEST_F(StopSequence, LogFileCommandSwitchesToTheChosenFile) {
+    boxes_.AnswerFileDialog(kDialogOk, ws_.File("OTHER.LOG"));
+    port_.running = [] {
+        PostMainWindowCommand(CMD_LOG_FILE);
+        PostToMainWindow(UM_STOP);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    ASSERT_EQ(boxes_.FileDialogs().size(), 1u);
+    EXPECT_EQ(boxes_.FileDialogs()[0].title, "QEL for OS/2 - Log File Name");
+    EXPECT_EQ(boxes_.FileDialogs()[0].initialName, "*.LOG");
+    EXPECT_EQ(LogLines().back(), "New Log File: " + ws_.File("OTHER.LOG"));
+    const std::string other = qeltest::ReadText(ws_.File("OTHER.LOG"));
+    EXPECT_NE(other.find("Shutdown Initiated."), std::string::npos) << other;
 }
 
 TEST(ProcessExitStatus, KeepsTheLowByteAndNeverTurnsAFailureIntoZero) {
