@@ -27,7 +27,7 @@ uint32_t gOnlineLogSize = 0;
 
 namespace {
 
-constexpr const char* kModuleWrite = "QELOBJ";
+constexpr const char* kModuleWrite = MODULE_QELOBJ;
 constexpr int kMsgErrorWritingLog = 10019;
 
 std::atomic<LogLineListener> gLogLineListener{nullptr};

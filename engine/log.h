@@ -26,6 +26,19 @@ constexpr int MBID_CANCEL = 2;
 constexpr int MBID_YES = 6;
 constexpr int MBID_NO = 7;
 
+// The modules that error reports name, by what they hold.
+constexpr const char* MODULE_QEL = "QEL";            // start-up, settings
+constexpr const char* MODULE_QELIO = "QELIO";        // data file
+constexpr const char* MODULE_QELMEM = "QELMEM";      // memory
+constexpr const char* MODULE_QELOBJ = "QELOBJ";      // object window, snapshots, WriteTextLine
+constexpr const char* MODULE_QELQUEUE = "QELQUEUE";  // request server, run-calendar check and packing
+constexpr const char* MODULE_QELRPT = "QELRPT";      // reports
+constexpr const char* MODULE_QELTASK = "QELTASK";    // eligibility, job queues, session start
+constexpr const char* MODULE_QELTHRD = "QELTHRD";    // worker threads
+constexpr const char* MODULE_QELUTIL1 = "QELUTIL1";  // log, path test, lists, replacement variables, window helpers
+constexpr const char* MODULE_QELUTIL2 = "QELUTIL2";  // list fillers, dates, special days, run-state save, font, expiry, stop
+constexpr const char* MODULE_QELDLG8 = "QELDLG8";    // events dialog
+
 constexpr int kLogLineSize = 260;           // a log line, stamp and text, with its terminator
 constexpr int kLogTextMax = 244;            // the longest text that fits behind the stamp
 

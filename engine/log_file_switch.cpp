@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QELUTIL1";
+constexpr const char* kModule = MODULE_QELUTIL1;
 
 void LogLabelled(int label, const char* value) {
     WriteLogLine((QelString(label) + " " + value).c_str());

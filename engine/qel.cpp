@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kModule = "QEL";
+constexpr const char* kModule = MODULE_QEL;
 constexpr int kBannerWidth = 114;
 constexpr int kStatusLogNameMax = 241;
 

@@ -345,3 +345,34 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         RefusedSwitch{"InvalidName", "long", MBID_NO, "Illegal File Name. QEL Log File Not Changed.", true}),
     [](const testing::TestParamInfo<RefusedSwitch>& info) { return std::string(info.param.name); });
+
+struct AlarmCase {
+    const char* name;
+    uint8_t parms;
+    int kind;
+    std::vector<AlarmKind> alarms;
+    std::string title;
+};
+
+void PrintTo(const AlarmCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageBoxAlarm : public LogTest, public testing::WithParamInterface<AlarmCase> {};
+
+TEST_P(MessageBoxAlarm, SoundsOnlyWhenTheAlarmBitIsSet) {
+    const AlarmCase& c = GetParam();
+    gParms = c.parms;
+    boxes_.AnswerBox(MBID_NO);
+    EXPECT_EQ(ShowMessageBox(c.kind, "text", MB_YESNO | MB_DEFBUTTON2), MBID_NO);
+    EXPECT_EQ(boxes_.Alarms(), c.alarms);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].title, c.title);
+    EXPECT_EQ(boxes_.Boxes()[0].icon, c.kind == MSG_WARNING ? BoxIcon::Warning : BoxIcon::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageBoxAlarm,
+    testing::Values(AlarmCase{"WarningSilent", 0x06, MSG_WARNING, {}, "QEL Warning"},
+                    AlarmCase{"WarningWithAlarm", 0x07, MSG_WARNING, {AlarmKind::Warning}, "QEL Warning"},
+                    AlarmCase{"ErrorWithAlarm", 0x01, MSG_ERROR, {AlarmKind::Error}, "QEL Error"},
+                    AlarmCase{"OtherKindIsAnError", 0x01, 5, {AlarmKind::Error}, "QEL Error"}),
+    [](const testing::TestParamInfo<AlarmCase>& info) { return std::string(info.param.name); });

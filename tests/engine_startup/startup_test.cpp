@@ -299,3 +299,13 @@ TEST_P(QelTruncateLog, ReplacesOrAppendsTheLogAtStart) {
 INSTANTIATE_TEST_SUITE_P(Table, QelTruncateLog,
                          testing::Values(TruncateCase{"Append", 0x07, true}, TruncateCase{"Truncate", 0x0F, false}),
                          [](const testing::TestParamInfo<TruncateCase>& info) { return std::string(info.param.name); });
+
+TEST(QelStart, RuntimeDirectoryOpenToOthersEndsTheStartWithMinus2) {
+    qeltest::Workspace ws;
+    ASSERT_EQ(chmod(ws.runtimeDir().c_str(), 0755), 0);
+    const qeltest::RunResult end = ws.Run(QelProgram());
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 254);
+    EXPECT_NE(end.err.find("QEL Error: Error Creating Semaphore. RC: "), std::string::npos) << end.err;
+    EXPECT_FALSE(Exists(ws.File("QEL.LOG")));
+}

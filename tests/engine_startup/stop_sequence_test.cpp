@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -142,6 +143,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ExitCase{"NoChildTasks", 0, "Are you sure you want to exit?"},
                     ExitCase{"ChildTasksRunning", 1, "There are active child tasks. Are you sure you want to exit?"}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(StopSequence, NoThreadIsLeftAfterTheStop) {
+    const size_t before = ThreadCount();
+    size_t running = 0;
+    port_.running = [&running] {
+        running = ThreadCount();
+        PostToMainWindow(UM_STOP);
+    };
+    EXPECT_EQ(RunQel(), 0);
+    EXPECT_GE(running, before + 7) << "six worker threads and the queue's accept thread";
+    EXPECT_EQ(ThreadCount(), before);
+}
 
 TEST_F(StopSequence, ExitAnsweredNoKeepsRunningUntilTheStopRequest) {
     boxes_.AnswerBox(MBID_NO);
