@@ -309,3 +309,20 @@ TEST(QelStart, RuntimeDirectoryOpenToOthersEndsTheStartWithMinus2) {
     EXPECT_NE(end.err.find("QEL Error: Error Creating Semaphore. RC: "), std::string::npos) << end.err;
     EXPECT_FALSE(Exists(ws.File("QEL.LOG")));
 }
+
+TEST(QelStart, InputQueueThatCannotBeCreatedEndsTheStartWithMinus8) {
+    qeltest::Workspace ws;
+    // A socket path longer than the kernel allows cannot be bound; lock files have no such limit.
+    const std::string longRuntime = ws.root() + "/" + std::string(100, 'r');
+    ASSERT_EQ(mkdir(longRuntime.c_str(), 0700), 0);
+    qeltest::Program program = QelProgram();
+    program.env.push_back({"QEL_RUNTIME_DIR", longRuntime});
+    const qeltest::RunResult end = ws.Run(program);
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 248);
+    const std::string report = "Error creating QEL input queue. RC: ";
+    EXPECT_NE(end.err.find("QEL Error: " + report), std::string::npos) << end.err;
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind(report, 0), 0u) << texts.back();
+}
