@@ -201,8 +201,10 @@ struct SavedRunState {
 // number: a failed read, or no memory (already reported).
 template <typename Node>
 int ReadNode(LoadReader& reader, int32_t dataOffset, Node** made) {
-    Node* node = NewNode<Node>();
-    if (!node) return -ERROR_NOT_ENOUGH_MEMORY;
+    // Default-initialised: the tail takes its starting values, the record is read over.
+    void* block = AllocMemory(sizeof(Node));
+    if (!block) return -ERROR_NOT_ENOUGH_MEMORY;
+    Node* node = new (block) Node;
     const int64_t n = reader.Read(&node->rec, sizeof node->rec);
     if (n != static_cast<int64_t>(sizeof node->rec)) {
         FreeNode(node);
@@ -305,6 +307,33 @@ int32_t RecordFailure(int code, int64_t offset, int line) {
     return static_cast<int32_t>(std::min<int64_t>(offset, std::numeric_limits<int32_t>::max()));
 }
 
+// Nodes by id, for lookups of every link: a table indexed by id when the ids are dense enough
+// (they are given one after the other), else a hash map. The first node from a list's head
+// wins, as a search from the head would find it.
+template <typename Node>
+class IdIndex {
+public:
+    IdIndex(Node* head, int32_t count, int32_t maxId) {
+        dense_ = maxId >= 0 && static_cast<int64_t>(maxId) <= 4 * static_cast<int64_t>(count) + 1024;
+        if (dense_) table_.assign(static_cast<size_t>(maxId) + 1, nullptr);
+        else map_.reserve(static_cast<size_t>(count > 0 ? count : 0));
+        for (Node* n = head; n; n = n->next) {
+            if (!dense_) map_.emplace(n->rec.id, n);
+            else if (n->rec.id >= 0 && !table_[static_cast<size_t>(n->rec.id)]) table_[static_cast<size_t>(n->rec.id)] = n;
+        }
+    }
+    Node* Find(int32_t id) const {
+        if (dense_) return id >= 0 && static_cast<size_t>(id) < table_.size() ? table_[static_cast<size_t>(id)] : nullptr;
+        const auto it = map_.find(id);
+        return it == map_.end() ? nullptr : it->second;
+    }
+
+private:
+    bool dense_ = false;
+    std::vector<Node*> table_;
+    std::unordered_map<int32_t, Node*> map_;
+};
+
 }  // namespace
 
 int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset) {
@@ -392,22 +421,16 @@ int32_t LoadDataFile() {
 }
 
 void ResolveTaskEventLinks() {
-    // Ids are looked up once each; the first node from a list's head wins, as a search from
-    // the head would find it.
-    std::unordered_map<int32_t, TaskNode*> tasks;
-    std::unordered_map<int32_t, EventNode*> events;
-    tasks.reserve(static_cast<size_t>(gTaskCount > 0 ? gTaskCount : 0));
-    events.reserve(static_cast<size_t>(gEventCount > 0 ? gEventCount : 0));
-    for (TaskNode* t = gTaskList; t; t = t->next) tasks.emplace(t->rec.id, t);
-    for (EventNode* e = gEventList; e; e = e->next) events.emplace(e->rec.id, e);
+    const IdIndex<TaskNode> tasks(gTaskList, gTaskCount, gMaxTaskId);
+    const IdIndex<EventNode> events(gEventList, gEventCount, gMaxEventId);
     const bool keepStates = (gRestart & RESTART_SAVE_DEPENDENCY_STATE) != 0;
 
     LinkNode* link = gLinkList;
     while (link) {
         LinkNode* next = link->next;
-        const auto t = tasks.find(link->rec.taskId);
-        const auto e = events.find(link->rec.eventId);
-        if (t == tasks.end() || e == events.end()) {
+        TaskNode* task = tasks.Find(link->rec.taskId);
+        EventNode* event = events.Find(link->rec.eventId);
+        if (!task || !event) {
             // Freed in the file too, so that a task or event given the same id later does not
             // inherit the link.
             if (link->prev) link->prev->next = next;
@@ -417,9 +440,9 @@ void ResolveTaskEventLinks() {
             FreeNodeRecord(*link);
             FreeNode(link);
         } else {
-            AddLinkToTaskChain(link, t->second);
-            AddLinkToEventChain(link, e->second);
-            ++t->second->rec.linkCount;
+            AddLinkToTaskChain(link, task);
+            AddLinkToEventChain(link, event);
+            ++task->rec.linkCount;
             if (!keepStates) link->rec.state = 0;
         }
         link = next;
