@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "engine/lists.h"
 #include "platform/ipc_codes.h"
 #include "platform/named_sem.h"
 
@@ -130,7 +131,8 @@ void UnlinkContext(SentrexClientContext* context) {
 }
 
 void FreeContext(SentrexClientContext* context) {
-    delete context;
+    context->~SentrexClientContext();
+    FreeMemory(context);
 }
 
 // The service runs while its probe semaphore exists. Asking takes nothing, so there is nothing
@@ -182,10 +184,11 @@ int32_t Register(SentrexRegistration* registration) {
     registration->result = 0;
 
     // 3. The context of this process.
-    auto* context = new (std::nothrow) SentrexClientContext{};
-    if (context == nullptr) {
-        return SX_RC_PIPE_FAILED;
+    void* block = AllocMemory(sizeof(SentrexClientContext));
+    if (block == nullptr) {
+        return SX_RC_PIPE_FAILED;   // AllocMemory has reported it
     }
+    auto* context = new (block) SentrexClientContext{};
     context->processId = static_cast<int32_t>(getpid());
     context->diagnostics = (registration->flags & SX_FLAG_DIAGNOSTICS) != 0;
     context->registration = *registration;

@@ -24,7 +24,8 @@ inline constexpr int32_t SX_RC_DISCONNECT_FAILED = -9;  // the own pipe could no
 // How long all waits on the service of one registration may take together.
 inline constexpr int32_t kSentrexWaitBoundMs = 10000;
 
-// One registered process, kept in gSentrexClients, appended at the end.
+// One registered process. Allocated with AllocMemory and kept in gSentrexClients, appended at
+// the end.
 struct SentrexClientContext {
     int32_t processId = 0;
     std::string mutexName;
