@@ -1,6 +1,7 @@
 // The writer of QEL.DAT's records and header, and the load of the whole file into the lists.
 #include "engine/data_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/report_box.h"

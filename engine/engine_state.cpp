@@ -6,6 +6,8 @@ std::atomic<bool> gShuttingDown{false};
 char gStatusLines[kStatusLineCount][kStatusLineSize] = {};
 DATETIME gStartTime{};
 DATETIME gCurrentClockReading{};
+DATETIME gPreviousClockReading{};
+bool gCheckWindowSpansMidnight = false;
 
 EventSem* gCheckJobQSem = nullptr;
 EventSem* gClockSem = nullptr;

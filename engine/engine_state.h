@@ -36,6 +36,12 @@ extern char gStatusLines[kStatusLineCount][kStatusLineSize];
 extern DATETIME gStartTime;
 extern DATETIME gCurrentClockReading;
 
+// The clock reading of the tick before the latest one (all zero before the first tick), and
+// whether the check window from it to gCurrentClockReading runs through midnight (the current
+// time of day is earlier than the previous one). Written by the clock check on each tick.
+extern DATETIME gPreviousClockReading;
+extern bool gCheckWindowSpansMidnight;
+
 // The in-process event semaphores (\SEM32\QEL\CHECK\JOBQ, \SEM32\QEL\CLOCK,
 // \SEM32\QEL\CLOCK\DELAY, \SEM32\QEL\FILE, \SEM32\QEL\FILE\DELAY). nullptr until the start
 // creates them and after the close steps.

@@ -14,10 +14,11 @@
 #include "engine/data_file.h"
 #include "engine/date_text.h"
 #include "engine/engine_state.h"
+#include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/seams.h"
-#include "engine/sentrex.h"
+#include "engine/session_start.h"
 #include "engine/settings.h"
 #include "platform/clock.h"
 #include "platform/file_error.h"
@@ -155,11 +156,10 @@ int OpenDataFile() {
 }
 
 void RegisterAtStart() {
-    FillSentrexRecord(gSentrexRecord, gMainTitle);
-    const int32_t rc = RegisterWithSentrex(SX_REGISTER, &gSentrexRecord);
-    if (rc == SX_RC_OK) {
+    const int32_t rc = RegisterWithSentrex(kSentrexRegister);
+    if (rc == 0) {
         WriteLogLine(QelString(kMsgRegistered).c_str());
-    } else if (rc == SX_RC_NOT_ACTIVE) {
+    } else if (rc == 1) {
         WriteLogLine(QelString(kMsgSentrexNotActive).c_str());
         if ((gParms2 & PARMS2_NO_SENTREX_WARNING) == 0) {
             WarningBox(QelString(kMsgSentrexNotActive).c_str());
@@ -204,6 +204,7 @@ int CreateQueues() {
     gInputQueue = gOwnedInputQueue.get();
     gOwnedTerminationQueue = std::make_unique<TerminationQueue>();
     gTerminationQueue = gOwnedTerminationQueue.get();
+    CreateSessionManager(*gTerminationQueue);
     return 0;
 }
 
@@ -243,7 +244,7 @@ void PlaceMainWindow() {
 
 // The close steps after the loop.
 void CloseAfterLoop() {
-    RegisterWithSentrex(SX_DEREGISTER, &gSentrexRecord);
+    RegisterWithSentrex(kSentrexDeregister);
     if (gLogFile >= 0) {
         WriteLogLine(QelString(kMsgShutdown).c_str());
     }
@@ -251,6 +252,8 @@ void CloseAfterLoop() {
     if (gInputQueue != nullptr) {
         gInputQueue->close();
     }
+    // Child sessions end with the scheduler; independent ones keep running.
+    DestroySessionManager();
     if (gTerminationQueue != nullptr) {
         gTerminationQueue->close();
     }

@@ -9,12 +9,14 @@
 
 class StopSignal;
 
-// Places an eligible task in its job queue as a waiting task (or applies the blocked-queue
-// option), writes one log line and repaints the Status console.
-void AddTaskToJobQueue(TaskNode* task);
-
 // Asks the Status console, when it is open, to repaint. Any thread.
 void RepaintStatusConsole();
+
+// The monitoring-service registration: 0 registered (or released), 1 the service is not
+// active, anything else an error code.
+constexpr int32_t kSentrexRegister = 1;
+constexpr int32_t kSentrexDeregister = 2;
+int32_t RegisterWithSentrex(int32_t operation);
 
 // The run-state save of the stop sequence.
 int SaveStateOnShutdown();
@@ -25,7 +27,6 @@ void ObjectWindowThread(StopSignal& stop);
 void TerminationQueueThread(StopSignal& stop);
 void ClockCheckThread(StopSignal& stop);
 void FileCheckThread(StopSignal& stop);
-void JobQueueDispatchThread(StopSignal& stop);
 void RequestServerThread(StopSignal& stop);
 
 // Starts the PeriodicEventThread of a periodic event and keeps its id in the event's timer

@@ -251,9 +251,10 @@ TEST_F(LoadTest, SavedWaitingAndInterruptedTasksComeBackAndTheirRecordsBecomeFre
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {false, false, 2,
-         {"Attempting to re-queue interrupted task T2.", "Task T2 added to the Q1 queue.",
-          "Task T1 added to the Q1 queue."}},
+        // The interrupted task is placed in its queue again, then the two saved waiting tasks.
+        {false, false, 3,
+         {"Task T2 added to the Q1 queue.", "Attempting to re-queue interrupted task T2.",
+          "Task T2 added to the Q1 queue.", "Task T1 added to the Q1 queue."}},
         {true, true, 0, {}},
     };
     for (const Case& c : cases) {

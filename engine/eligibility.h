@@ -1,0 +1,52 @@
+// Task eligibility and job-queue opening: on every clock tick each task is tested against its
+// concurrency limit, date range, time window, links and run calendar, and every eligible task is
+// offered to its job queue; whenever the dispatcher wakes, each job queue's open flag is set
+// from the calendar part of the same tests.
+//
+// A tick's check window is half open: it runs from just after the previous reading up to and
+// including the current one, so that a time point lies in exactly one tick's window.
+#pragma once
+#include <cstdint>
+
+#include "include/datetime.h"
+#include "include/record_nodes.h"
+#include "include/run_calendar.h"
+
+// The re-entry flag of EvaluateTasks: set only while it runs.
+extern bool gEvaluatingTasks;
+
+// Whether the time window [earliest, latest] (through midnight when windowSpansMidnight)
+// holds a time point of the check window (previous, current], which runs through midnight when
+// checkSpansMidnight.
+bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool windowSpansMidnight,
+                      const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight);
+
+// The day-pair test: DAY_RUN admits every day, DAY_HOLIDAY only a holiday, DAY_NON_HOLIDAY only
+// a day that is no holiday, DAY_DONT_RUN none.
+bool DayPairAdmits(uint8_t code, bool holiday);
+
+// The calendar tests of a run calendar for today: the weekday pair, then the month-day pair
+// with the special days of specialDays (SPECIAL_DAY_* bits) as its rescue, then the month.
+bool CalendarAdmits(const RunCalendar& calendar, const DATETIME& today, bool holiday, uint8_t specialDays);
+
+// Whether today's date (of the reading) lies within the block's date range, both included.
+bool DateRangeAdmits(const EligibilityBlock& block, const DATETIME& today);
+
+// The tests of one tick for a task, in their fixed order: concurrency, date range, time window,
+// links, holiday and the calendar. The holiday list is looked up only when the calendar is
+// reached. Under the engine lock.
+bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays);
+
+// The opening tests for a job queue: date range, time window, holiday and the calendar.
+bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays);
+
+// One tick's evaluation: every task from the head of gTaskList that passes is given to
+// AddTaskToJobQueue, then \SEM32\QEL\CHECK\JOBQ is posted. Returns at once while it runs
+// already. Takes the engine lock around the walk.
+void EvaluateTasks();
+
+// Sets every job queue's open flag (1 open, 0 closed) for the latest check window. Takes the
+// engine lock.
+void EvaluateJobQueues();

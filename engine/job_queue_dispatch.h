@@ -1,0 +1,35 @@
+// Job-queue placement and dispatch: an eligible task becomes a waiting entry at the head of its
+// job queue (or, when the queue is blocked or busy, is handled as the blocked-queue option of
+// RESTART says), and the dispatch thread starts the best waiting task of every open, unblocked
+// queue while the queue runs fewer tasks than its limit.
+#pragma once
+#include <cstdint>
+
+#include "include/datetime.h"
+#include "include/record_nodes.h"
+
+class StopSignal;
+
+// Places an eligible task in its job queue or applies the blocked-queue option; logs one line
+// in every case. A task whose job queue does not exist is logged and not queued. Under the
+// engine lock.
+void AddTaskToJobQueue(TaskNode* task);
+
+// Whether a was queued earlier than b, by year, month, day, hour, minute and second
+// (hundredths do not count).
+bool QueuedEarlier(const DATETIME& a, const DATETIME& b);
+
+// The waiting task a queue starts next: the highest priority, then the earliest queued; of
+// entries equal in both the one nearer the head (queued later) wins. nullptr for an empty
+// queue. Under the engine lock.
+QueuedTaskNode* SelectBestWaitingTask(const JobQueueNode& queue);
+
+// One wake-up of the dispatcher: EvaluateJobQueues, then for every open, unblocked queue with
+// a free slot its best waiting tasks are started one after another until the queue is full or
+// empty. The starts run under the engine lock; the removal requests of delete-when-run tasks
+// are sent after it is released.
+void RunDispatchPass();
+
+// The dispatch thread: waits on \SEM32\QEL\CHECK\JOBQ, resets it and runs one pass per
+// wake-up; ends when it finds gShuttingDown set after a wake-up or the semaphore closed.
+void JobQueueDispatchThread(StopSignal& stop);

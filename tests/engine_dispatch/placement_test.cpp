@@ -1,0 +1,234 @@
+// Placement of eligible tasks in their job queues under the blocked-queue option, the choice of
+// the task a queue starts next, and dispatch passes over real (trivial) sessions.
+#include <gtest/gtest.h>
+
+#include "dispatch_fixture.h"
+#include "engine/job_queue_dispatch.h"
+#include "engine/session_start.h"
+#include "platform/termination_queue.h"
+
+using namespace dispatchtest;
+
+namespace {
+
+class Placement : public EngineListsTest {};
+
+TEST_F(Placement, BlockedQueueOptionAgainstBlockedBusyAndFreeQueues) {
+    enum QueueState { Blocked, Busy, Free };
+    struct Case {
+        uint8_t restart;
+        QueueState state;
+        bool queued;
+        bool linkReset;
+        const char* line;
+    };
+    const char* notReset = "Unable to add task JOB to the Q1 queue. Queue blocked or busy. Dependency state(s) not reset.";
+    const char* reset = "Unable to add task JOB to the Q1 queue. Queue blocked or busy. Dependency state(s) reset.";
+    const char* added = "Task JOB added to the Q1 queue.";
+    const Case cases[] = {
+        {0x40, Blocked, false, false, notReset}, {0x40, Busy, false, false, notReset}, {0x40, Free, true, true, added},
+        {0x80, Blocked, false, true, reset},     {0x80, Busy, false, true, reset},     {0x80, Free, true, true, added},
+        {0xC0, Blocked, true, true, added},      {0xC0, Busy, true, true, added},      {0xC0, Free, true, true, added},
+        {0x14, Blocked, true, true, added},      {0x14, Busy, true, true, added},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RESTART " << int(c.restart) << " state " << c.state);
+        gRestart = c.restart;
+        JobQueueNode* q = AddQueue(1, "Q1", c.state == Busy ? 1 : 2);
+        q->rec.blocked = c.state == Blocked ? 1 : 0;
+        TaskNode* other = AddTask(9, "OTHER", 1);
+        if (c.state == Busy) AddTaskToJobQueue(other);   // one waiting of at most one running
+        const int before = WaitingCount(q);
+        const int countBefore = gQueuedTaskCount;
+        ReleaseOnlineLog();
+        TaskNode* t = AddTask(1, "JOB", 1);
+        LinkNode* once = AddLink(t, 5, 1, 1);
+        LinkNode* kept = AddLink(t, 6, 1, 0);
+        AddTaskToJobQueue(t);
+        EXPECT_EQ(WaitingCount(q), before + (c.queued ? 1 : 0));
+        EXPECT_EQ(q->waitingTasks, WaitingCount(q));
+        EXPECT_EQ(gQueuedTaskCount, countBefore + (c.queued ? 1 : 0));
+        EXPECT_EQ(once->rec.state, c.linkReset ? 0 : 1);
+        EXPECT_EQ(kept->rec.state, 1);
+        EXPECT_EQ(LoggedTexts(), std::vector<std::string>{c.line});
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        FreeAllLists();
+    }
+}
+
+TEST_F(Placement, WaitingEntryIsAFrozenCopyAtTheHead) {
+    JobQueueNode* q = AddQueue(4, "Q4", 5);
+    TaskNode* first = AddTask(1, "FIRST", 4);
+    TaskNode* t = AddTask(2, "SECOND", 4);
+    SetFieldText(t->rec.program, "/bin/echo");
+    SetFieldText(t->rec.parameters, "!N a");
+    SetFieldText(t->rec.workingDirectory, "/tmp");
+    t->rec.rules.calendar.bytes[OPTION_BYTE] |= TASK_BACKGROUND;
+    t->rec.rules.window = TASK_START_MINIMIZED;
+    t->rec.priority = 7;
+    t->rec.runOption = RUN_DELETE_WHEN_RUN;
+    t->rec.sessionType = SESSION_PM;
+    SetClockForTesting([] { return Reading(3, 5, 1996, 10, 0, 5, 2, 10); });
+    AddTaskToJobQueue(first);
+    AddTaskToJobQueue(t);
+    ASSERT_EQ(WaitingCount(q), 2);
+    const QueuedTaskNode* e = q->firstWaiting;
+    EXPECT_EQ(e->task, t);
+    EXPECT_EQ(e->rec.jobQueueId, 4);
+    EXPECT_EQ(e->rec.taskId, 2);
+    EXPECT_EQ(e->rec.queuedAt.seconds, 5);
+    EXPECT_EQ(e->rec.queuedAt.year, 1996);
+    EXPECT_EQ(FieldText(e->rec.name), "SECOND");
+    EXPECT_EQ(FieldText(e->rec.program), "/bin/echo");
+    EXPECT_EQ(FieldText(e->rec.parameters), "!N a");
+    EXPECT_EQ(FieldText(e->rec.workingDirectory), "/tmp");
+    EXPECT_EQ(0, std::memcmp(&e->rec.calendar, &t->rec.rules.calendar, sizeof(RunCalendar)));
+    EXPECT_EQ(e->rec.window, TASK_START_MINIMIZED);
+    EXPECT_EQ(e->rec.runOption, RUN_DELETE_WHEN_RUN);
+    EXPECT_EQ(e->rec.sessionType, SESSION_PM);
+    EXPECT_EQ(e->rec.priority, 7);
+    // Changing the task afterwards does not change what waits.
+    SetFieldText(t->rec.parameters, "changed");
+    EXPECT_EQ(FieldText(e->rec.parameters), "!N a");
+}
+
+TEST_F(Placement, TaskWithoutItsQueueIsLoggedAndNotQueued) {
+    AddQueue(1, "Q1", 5);
+    TaskNode* t = AddTask(1, "ORPHAN", 42);
+    AddTaskToJobQueue(t);
+    EXPECT_EQ(gQueuedTaskCount, 0);
+    EXPECT_TRUE(Logged("Job Queue not found for task ORPHAN."));
+}
+
+TEST(Selection, PriorityThenQueuedTimeThenNewest) {
+    struct Entry {
+        int32_t priority;
+        DATETIME queuedAt;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> headFirst;
+        size_t expected;   // index from the head
+    };
+    const DATETIME t0900 = Reading(1, 11, 2027, 9, 0, 0);
+    const DATETIME t1005a = Reading(1, 11, 2027, 10, 0, 5, 0, 10);
+    const DATETIME t1005b = Reading(1, 11, 2027, 10, 0, 5, 0, 90);
+    const DATETIME t1006 = Reading(1, 11, 2027, 10, 0, 6);
+    const DATETIME nextYear = Reading(1, 1, 2028, 0, 0, 0);
+    const Case cases[] = {
+        {"higher priority though queued later", {{15, t1005a}, {0, t0900}}, 0},
+        {"same second: the later (head) entry", {{3, t1005b}, {3, t1005a}}, 0},
+        {"earlier second wins", {{3, t1006}, {3, t1005a}}, 1},
+        {"year counts before the time of day", {{3, nextYear}, {3, t1006}}, 1},
+        {"priority before everything", {{1, t0900}, {2, t1006}, {2, t1005a}, {1, t1005b}}, 2},
+    };
+    for (const Case& c : cases) {
+        JobQueueNode q{};
+        std::vector<QueuedTaskNode> nodes(c.headFirst.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i].rec.priority = c.headFirst[i].priority;
+            nodes[i].rec.queuedAt = c.headFirst[i].queuedAt;
+            nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+        }
+        q.firstWaiting = &nodes[0];
+        EXPECT_EQ(SelectBestWaitingTask(q), &nodes[c.expected]) << c.what;
+    }
+    JobQueueNode empty{};
+    EXPECT_EQ(SelectBestWaitingTask(empty), nullptr);
+}
+
+// Dispatch passes over real sessions of /bin/true.
+class Dispatch : public EngineListsTest {
+protected:
+    void SetUp() override {
+        EngineListsTest::SetUp();
+        CreateSessionManager(termination_);
+        // Every queue is open for the whole of the tick used here.
+        gPreviousClockReading = Reading(1, 11, 2027, 9, 59, 50, 1);
+        gCurrentClockReading = Reading(1, 11, 2027, 10, 0, 0, 1);
+    }
+    void TearDown() override {
+        DestroySessionManager();
+        EngineListsTest::TearDown();
+    }
+    static void Queue(TaskNode* t, const char* program) {
+        SetFieldText(t->rec.program, program);
+        AddTaskToJobQueue(t);
+    }
+    TerminationQueue termination_;
+};
+
+TEST_F(Dispatch, PassStopsAtTheQueuesLimit) {
+    JobQueueNode* q = AddQueue(1, "Q1", 2);
+    gRestart = BLOCKED_QUEUE_ADD;
+    for (int i = 0; i < 3; ++i) {
+        TaskNode* t = AddTask(10 + i, "T" + std::to_string(i), 1, 5);
+        Queue(t, "/bin/true");
+    }
+    RunDispatchPass();
+    EXPECT_EQ(q->runningTasks, 2);
+    EXPECT_EQ(q->waitingTasks, 1);
+    EXPECT_EQ(WaitingCount(q), 1);
+    EXPECT_EQ(gQueuedTaskCount, 1);
+    EXPECT_EQ(gChildSessionCount, 2);
+    int active = 0;
+    for (ActiveTaskRecord* a = gActiveTaskList; a != nullptr; a = a->next) {
+        ++active;
+        EXPECT_GT(a->sessionId, 0);
+        EXPECT_EQ(a->jobQueue, q);
+        EXPECT_EQ(a->task->runningInstances, 1);
+    }
+    EXPECT_EQ(active, 2);
+    EXPECT_TRUE(Logged("Task " + std::string(FieldText(gActiveTaskTail->taskName)) + " (Session " +
+                       std::to_string(gActiveTaskTail->sessionId) + ") started."));
+    // A further pass starts nothing while both slots are taken.
+    RunDispatchPass();
+    EXPECT_EQ(WaitingCount(q), 1);
+}
+
+TEST_F(Dispatch, FailedStartConsumesItsEntryButTakesNoSlot) {
+    JobQueueNode* q = AddQueue(1, "Q1", 1);
+    TaskNode* bad = AddTask(1, "BAD", 1);
+    TaskNode* good = AddTask(2, "GOOD", 1);
+    good->rec.priority = 0;
+    bad->rec.priority = 9;   // started first
+    Queue(good, "/bin/true");
+    Queue(bad, "/nonexistent/program");
+    RunDispatchPass();
+    EXPECT_TRUE(Logged("DosStartSession error. Task: BAD RC: 2"));
+    EXPECT_EQ(bad->runningInstances, 0);
+    EXPECT_EQ(good->runningInstances, 1);
+    EXPECT_EQ(q->runningTasks, 1);
+    EXPECT_EQ(q->waitingTasks, 0);
+    EXPECT_EQ(gQueuedTaskCount, 0);
+    ASSERT_NE(gActiveTaskList, nullptr);
+    EXPECT_EQ(gActiveTaskList->next, nullptr);
+    EXPECT_EQ(FieldText(gActiveTaskList->taskName), "GOOD");
+}
+
+TEST_F(Dispatch, BlockedClosedOrFullQueuesKeepTheirTasks) {
+    JobQueueNode* blocked = AddQueue(1, "BLOCKED", 5);
+    blocked->rec.blocked = 1;
+    JobQueueNode* closed = AddQueue(2, "CLOSED", 5);
+    closed->rec.rules.calendar.setMonthAllowed(1, false);
+    JobQueueNode* none = AddQueue(3, "ZERO", 0);
+    gRestart = BLOCKED_QUEUE_ADD;
+    Queue(AddTask(1, "A", 1), "/bin/true");
+    Queue(AddTask(2, "B", 2), "/bin/true");
+    Queue(AddTask(3, "C", 3), "/bin/true");
+    RunDispatchPass();
+    EXPECT_EQ(WaitingCount(blocked), 1);
+    EXPECT_EQ(WaitingCount(closed), 1);
+    EXPECT_EQ(closed->open, 0);
+    EXPECT_EQ(WaitingCount(none), 1);
+    EXPECT_EQ(gActiveTaskList, nullptr);
+    // Unblocked and open, the waiting tasks start on the next pass.
+    blocked->rec.blocked = 0;
+    closed->rec.rules.calendar.setMonthAllowed(1, true);
+    RunDispatchPass();
+    EXPECT_EQ(WaitingCount(blocked), 0);
+    EXPECT_EQ(WaitingCount(closed), 0);
+    EXPECT_EQ(blocked->runningTasks + closed->runningTasks, 2);
+}
+
+}  // namespace
