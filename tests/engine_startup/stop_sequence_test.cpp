@@ -22,6 +22,7 @@
 #include "engine/qel.h"
 #include "include/user_messages.h"
 #include "engine/engine_state.h"
+#include "include/data_file_layout.h"
 #include "platform/pm/file_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
@@ -121,8 +122,12 @@ void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 class ExitCommand : public StopSequence, public testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitCommand, AsksItsQuestionAndStopsOnYes) {
+    const DataFileHeader header = CurrentDataFileHeader();
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("QEL.DAT"), std::string(reinterpret_cast<const char*>(&header), sizeof header)));
     boxes_.AnswerBox(MBID_YES);
-    port_.running = [this] {
+    bool copyWhileRunning = false;
+    port_.running = [this, &copyWhileRunning] {
+        copyWhileRunning = qeltest::ReadText(ws_.File("$0001QEL.BAK")).size() == sizeof(DataFileHeader);
         gChildSessionCount = GetParam().childSessions;
         PostMainWindowCommand(CMD_EXIT);
     };
@@ -136,6 +141,8 @@ TEST_P(ExitCommand, AsksItsQuestionAndStopsOnYes) {
     EXPECT_EQ(port_.quits, 1);
     EXPECT_EQ(LogLines().back(), "Shutdown Initiated.");
     EXPECT_EQ(gOnlineLog, nullptr) << "Exit releases the on-line log and logs no more into it";
+    EXPECT_TRUE(copyWhileRunning);
+    EXPECT_FALSE(std::filesystem::exists(ws_.File("$0001QEL.BAK")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
