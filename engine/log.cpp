@@ -80,12 +80,14 @@ bool AppendOnlineLogLocked(const char* line, size_t length) {
     return true;
 }
 
-// Writes the text and, when asked, CR LF: 0 or the positive system error code.
+// Writes the text and, when asked, CR LF, in one write, so that a reader never sees a line
+// without its end: 0 or the positive system error code.
 int WriteTextRaw(int fd, const char* text, bool addCrLf) {
-    int rc = WriteFile(fd, text, std::strlen(text));
-    if (rc == 0 && addCrLf) {
-        rc = WriteFile(fd, "\r\n", 2);
+    std::string line(text);
+    if (addCrLf) {
+        line += "\r\n";
     }
+    const int rc = WriteFile(fd, line.data(), line.size());
     return rc < 0 ? -rc : 0;
 }
 
