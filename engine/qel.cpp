@@ -18,6 +18,7 @@
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/seams.h"
+#include "engine/sentrex.h"
 #include "engine/session_start.h"
 #include "engine/settings.h"
 #include "platform/clock.h"
@@ -156,10 +157,11 @@ int OpenDataFile() {
 }
 
 void RegisterAtStart() {
-    const int32_t rc = RegisterWithSentrex(kSentrexRegister);
-    if (rc == 0) {
+    FillSentrexRecord(gSentrexRecord, gMainTitle);
+    const int32_t rc = RegisterWithSentrex(SX_REGISTER, &gSentrexRecord);
+    if (rc == SX_RC_OK) {
         WriteLogLine(QelString(kMsgRegistered).c_str());
-    } else if (rc == 1) {
+    } else if (rc == SX_RC_NOT_ACTIVE) {
         WriteLogLine(QelString(kMsgSentrexNotActive).c_str());
         if ((gParms2 & PARMS2_NO_SENTREX_WARNING) == 0) {
             WarningBox(QelString(kMsgSentrexNotActive).c_str());
@@ -244,7 +246,7 @@ void PlaceMainWindow() {
 
 // The close steps after the loop.
 void CloseAfterLoop() {
-    RegisterWithSentrex(kSentrexDeregister);
+    RegisterWithSentrex(SX_DEREGISTER, &gSentrexRecord);
     if (gLogFile >= 0) {
         WriteLogLine(QelString(kMsgShutdown).c_str());
     }

@@ -12,12 +12,6 @@ class StopSignal;
 // Asks the Status console, when it is open, to repaint. Any thread.
 void RepaintStatusConsole();
 
-// The monitoring-service registration: 0 registered (or released), 1 the service is not
-// active, anything else an error code.
-constexpr int32_t kSentrexRegister = 1;
-constexpr int32_t kSentrexDeregister = 2;
-int32_t RegisterWithSentrex(int32_t operation);
-
 // The run-state save of the stop sequence.
 int SaveStateOnShutdown();
 
