@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/lists.h"
@@ -216,6 +219,36 @@ TEST_F(WriteRecordTest, AnAppendCutShortLeavesNoPartialRecord) {
     ExpectBytes(FileBytes(), kHeaderGolden);
     // The next append lands where the file ended, not behind a broken record.
     EXPECT_EQ(WriteNodeRecord(task), 32);
+}
+
+TEST_F(WriteRecordTest, WritersOnSeveralThreadsNeverInterleave) {
+    OpenData();
+    ASSERT_EQ(WriteDataFileHeader(), 0);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 150;
+    std::vector<std::vector<int32_t>> offsets(kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t, &offsets] {
+            HolidayNode h{};
+            h.rec = Holiday("01/01/0000", "Writer " + std::to_string(t), "MON");
+            for (int i = 0; i < kEach; ++i) {
+                h.dataOffset = 0;
+                offsets[t].push_back(WriteNodeRecord(h));
+                // Every other record is rewritten in place at once, racing the appends.
+                if (i % 2) offsets[t].back() = WriteNodeRecord(h);
+            }
+        });
+    }
+    for (std::thread& w : writers) w.join();
+
+    std::set<int32_t> distinct;
+    for (const auto& list : offsets) distinct.insert(list.begin(), list.end());
+    EXPECT_EQ(distinct.size(), size_t(kThreads * kEach));
+    EXPECT_GT(*distinct.begin(), 0);
+    EXPECT_EQ(FileBytes().size(), 24u + kThreads * kEach * (8 + 45));
+    ASSERT_EQ(LoadDataFile(), 0);
+    EXPECT_EQ(gHolidayCount, kThreads * kEach);
 }
 
 }  // namespace
