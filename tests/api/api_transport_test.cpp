@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -291,6 +293,22 @@ TEST_F(ApiTest, AServerKilledWhileACallWaitsReleasesItWithNotActive) {
     EXPECT_EQ(call.get(), RC_NOT_ACTIVE);
     // The scheduler's semaphore went with it: the next call is refused at once.
     EXPECT_EQ(QELStop(0), RC_NOT_ACTIVE);
+}
+
+TEST_F(ApiTest, CallsWhileASchedulerStartsNeverMakeTheStartFail) {
+    // The running test only asks whether the scheduler's semaphore exists: a caller never
+    // holds it, not even for a moment, so a start that races callers always gets it.
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        while (!done) QELQueryActiveTaskCount();
+    });
+    for (int start = 0; start < 10; ++start) {
+        StartServer();
+        if (HasFatalFailure()) break;
+        server_.Kill();
+    }
+    done = true;
+    caller.join();
 }
 
 TEST_F(ApiTest, StopIsAnsweredBeforeTheSchedulerCloses) {
