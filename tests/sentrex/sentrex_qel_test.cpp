@@ -96,7 +96,12 @@ TEST(QelSentrex, RegistersWithTheStandInAndReleasesTheRegistrationAtTheStop) {
     EXPECT_EQ(sxtest::LinesAfter(standIn, "ACK ").at(0), "OK");
     EXPECT_EQ(sxtest::LinesAfter(standIn, "MUTEX ").at(0), "OWNED");
     EXPECT_TRUE(sxtest::LinesAfter(standIn, "RELEASED ").empty()) << "held while qel runs";
-    EXPECT_NE(qel.Stdout().find("pPIB->pib_pchcmd: "), std::string::npos) << "bit 31 asks for diagnostics";
+    const std::string out = qel.Stdout();
+    EXPECT_NE(out.find("pPIB->pib_pchcmd: "), std::string::npos) << "bit 31 asks for diagnostics";
+    const size_t env = out.find("pPIB->pib_pchenv: ");
+    ASSERT_NE(env, std::string::npos) << out;
+    const std::string envLine = out.substr(env, out.find('\n', env) - env);
+    EXPECT_EQ(envLine.find('='), std::string::npos) << "a name, never its value: " << envLine;
     EXPECT_EQ(qel.Stderr().find("Sentrex"), std::string::npos) << qel.Stderr();
 
     StopQel(ws, qel);
