@@ -12,6 +12,7 @@
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
+#include "engine/periodic_events.h"
 #include "engine/report_box.h"
 #include "engine/seams.h"
 #include "engine/settings.h"

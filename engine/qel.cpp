@@ -11,16 +11,20 @@
 #include <memory>
 #include <string>
 
+#include "engine/clock_check.h"
 #include "engine/data_file.h"
 #include "engine/date_text.h"
 #include "engine/engine_state.h"
+#include "engine/file_check.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
+#include "engine/periodic_events.h"
 #include "engine/seams.h"
 #include "engine/sentrex.h"
 #include "engine/session_start.h"
 #include "engine/settings.h"
+#include "engine/termination.h"
 #include "platform/clock.h"
 #include "platform/file_error.h"
 #include "platform/file_io.h"

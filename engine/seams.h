@@ -12,23 +12,13 @@ class StopSignal;
 // Asks the Status console, when it is open, to repaint. Any thread.
 void RepaintStatusConsole();
 
+// Asks the Running Tasks console, when it is open, to repaint. Any thread.
+void RepaintRunningConsole();
+
 // The run-state save of the stop sequence.
 int SaveStateOnShutdown();
 
 // The worker threads, each ending when it finds gShuttingDown set after a wake-up (the object
 // window thread when its stop is asked for).
 void ObjectWindowThread(StopSignal& stop);
-void TerminationQueueThread(StopSignal& stop);
-void ClockCheckThread(StopSignal& stop);
-void FileCheckThread(StopSignal& stop);
 void RequestServerThread(StopSignal& stop);
-
-// Starts the PeriodicEventThread of a periodic event and keeps its id in the event's timer
-// thread id. 0 when the thread runs or none was needed, a negative code when it could not be
-// started (the event then keeps NO_TIMER_THREAD).
-int32_t StartPeriodicEventThread(EventNode* event);
-
-// The timer threads of the periodic events: asks every one to end, then waits for them (each
-// within the bound). Returns true when all ended.
-void EndPeriodicEventThreads();
-bool WaitForPeriodicEventThreads(int32_t boundMs);

@@ -1,0 +1,139 @@
+// The clock check thread and its tick.
+#include "engine/clock_check.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "engine/business_days.h"
+#include "engine/check_timer.h"
+#include "engine/date_text.h"
+#include "engine/eligibility.h"
+#include "engine/engine_state.h"
+#include "engine/log.h"
+#include "engine/seams.h"
+#include "engine/settings.h"
+#include "engine/termination.h"
+#include "platform/clock.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kMsgTimeCheckDifference = 16011;
+constexpr int kMsgClockReset = 16014;
+constexpr int kMsgPreviousReading = 16015;
+constexpr int kMsgCurrentReading = 16016;
+constexpr int kClockStatusLine = 1;
+constexpr int kClockStatusColumn = 20;
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kEarlyTolerance = 5;
+constexpr int64_t kLateTolerance = 15;
+
+int64_t SecondsOfDay(const DATETIME& reading) {
+    return reading.hours * 3600 + reading.minutes * 60 + reading.seconds;
+}
+
+std::string Stamp(const DATETIME& reading) {
+    char stamp[kStampBufferSize];
+    if (FormatDateTime(reading, stamp, sizeof stamp, DATE_MODE_LONG_YEAR, gIntlDates) != 0) {
+        stamp[0] = '\0';
+    }
+    return stamp;
+}
+
+void LogTimeCheckDifference(int64_t elapsed, int64_t expected) {
+    char line[kLogLineSize];
+    std::snprintf(line, sizeof line, "%s %lld Seconds. Expecting %lld Seconds.",
+                  QelString(kMsgTimeCheckDifference).c_str(), static_cast<long long>(elapsed),
+                  static_cast<long long>(expected));
+    WriteLogLine(line);
+}
+
+void LogReadingLine(int messageNumber, const DATETIME& reading) {
+    const std::string line = QelString(messageNumber) + " " + Stamp(reading);
+    WriteLogLine(line.c_str());
+}
+
+// How far the clock went back. Both readings' calendar seconds give the true distance, also
+// when the date went back too; without them the distance of the times of day stands in.
+int64_t SecondsSetBack(const DATETIME& previous, const DATETIME& current) {
+    int64_t previousSeconds = 0;
+    int64_t currentSeconds = 0;
+    if (CalendarSecondsOfReading(previous, &previousSeconds) == 0 &&
+        CalendarSecondsOfReading(current, &currentSeconds) == 0) {
+        return previousSeconds - currentSeconds;
+    }
+    return SecondsOfDay(previous) - SecondsOfDay(current);
+}
+
+}  // namespace
+
+int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b) {
+    const int64_t left[] = {a.year, a.month, a.day, a.hours, a.minutes, a.seconds};
+    const int64_t right[] = {b.year, b.month, b.day, b.hours, b.minutes, b.seconds};
+    for (int i = 0; i < 6; ++i) {
+        if (left[i] != right[i]) {
+            return left[i] < right[i] ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int32_t ClockMovedBack() {
+    return ReadingIsBefore(gCurrentClockReading, gPreviousClockReading);
+}
+
+void RunClockTick() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    gPreviousClockReading = gCurrentClockReading;
+    // Reading the clock cannot fail here, so its report (10035) is never made.
+    gCurrentClockReading = QueryDateTime();
+    const DATETIME& previous = gPreviousClockReading;
+    const DATETIME& current = gCurrentClockReading;
+    const int64_t previousSeconds = SecondsOfDay(previous);
+    const int64_t currentSeconds = SecondsOfDay(current);
+    const int64_t expected = (static_cast<int64_t>(gClockCheck) + 1) * 30;
+
+    if (ClockMovedBack() == 1) {
+        LogTimeCheckDifference(SecondsSetBack(previous, current), expected);
+        WriteLogLine(QelString(kMsgClockReset).c_str());
+        LogReadingLine(kMsgPreviousReading, previous);
+        LogReadingLine(kMsgCurrentReading, current);
+        // The window [previous, current] is checked as it stands; a midnight flag left from an
+        // earlier tick would make nearly every time window match.
+        gCheckWindowSpansMidnight = false;
+    } else {
+        int64_t elapsed;
+        if (currentSeconds < previousSeconds) {
+            gCheckWindowSpansMidnight = true;
+            elapsed = currentSeconds - previousSeconds + kSecondsPerDay;
+        } else {
+            gCheckWindowSpansMidnight = false;
+            elapsed = currentSeconds - previousSeconds;
+        }
+        if (elapsed < expected - kEarlyTolerance || elapsed > expected + kLateTolerance) {
+            LogTimeCheckDifference(elapsed, expected);
+        }
+    }
+
+    std::snprintf(gStatusLines[kClockStatusLine] + kClockStatusColumn, kStatusLineSize - kClockStatusColumn, "%s",
+                  Stamp(current).c_str());
+    RepaintStatusConsole();
+
+    ComputeSpecialDays();
+    EvaluateTasks();
+    ExpireIndependentSessions();
+}
+
+void ClockCheckThread(StopSignal& /*stop*/) {
+    CheckCycle cycle;
+    cycle.own = gClockSem;
+    cycle.delay = gClockDelaySem;
+    cycle.intervalIndex = &gClockCheck;
+    cycle.mutex = &gClockMutex;
+    cycle.resetDelayBeforeStart = true;
+    cycle.startLine = 134;
+    cycle.waitLine = 141;
+    cycle.work = RunClockTick;
+    RunCheckCycle(cycle);
+}

@@ -1,0 +1,49 @@
+// The timer threads of the periodic events: one thread per periodic event sleeps until the
+// event's next due time and then signals the event through the input queue every period,
+// from a request block of its own that it never rewrites while a request in it is unanswered.
+// The data-file load, the events dialog and the request server start, replace and stop them;
+// the stop sequence ends them all.
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+#include "include/record_nodes.h"
+
+// Results of StartPeriodicEventThread besides 0.
+inline constexpr int32_t PERIODIC_BAD_PERIOD = -1;   // under one second, negative or an unknown unit
+inline constexpr int32_t PERIODIC_NOT_STARTED = -2;  // the system refused a new thread
+
+// The period of count units ('S', 'M', 'H', 'D', 'W') in seconds, in 64 bits; 0 when it is not
+// a period a timer can run: a count below 1 or an unknown unit letter.
+int64_t PeriodSeconds(int32_t count, char unit);
+
+// The first wait in seconds before the first signal, for the current time, the base and the
+// period (all on one calendar-seconds scale): the distance to a base ahead, 0 at the base, and
+// for a base in the past the time to the next period boundary after now (a whole period when
+// now lies on a boundary, never 0).
+int64_t FirstWaitSeconds(int64_t now, int64_t base, int64_t period);
+
+// Starts the event's timer thread and keeps its id in the event (a thread already running for
+// it is ended first). 0 when it runs or the event is no periodic event; PERIODIC_BAD_PERIOD or
+// PERIODIC_NOT_STARTED, with the event's id NO_TIMER_THREAD, when it does not. The thread copies
+// what it needs, so the event may change or go while it runs.
+int32_t StartPeriodicEventThread(EventNode* event);
+
+// Ends the event's timer thread, when it has one, and waits for it (bounded); its id becomes
+// NO_TIMER_THREAD. A signal of it still queued keeps its request block.
+void StopPeriodicEventThread(EventNode* event);
+
+// Ends the event's timer thread and starts a new one from the event as it is now.
+int32_t RestartPeriodicEventThread(EventNode* event);
+
+// At shutdown: asks every timer thread to end, then waits for them all within the bound.
+// true when all ended.
+void EndPeriodicEventThreads();
+bool WaitForPeriodicEventThreads(int32_t boundMs);
+
+// The number of timer threads that run.
+int32_t PeriodicEventThreadCount();
+
+// Tests run the timers on a shorter second (the length of one period second and of the first
+// wait's seconds); a zero restores the real second.
+void SetPeriodicSecondForTesting(std::chrono::milliseconds second);
