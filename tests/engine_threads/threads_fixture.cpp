@@ -1,0 +1,184 @@
+#include "tests/engine_threads/threads_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "platform/clock.h"
+
+namespace threads_test {
+
+namespace {
+
+std::mutex gClockLock;
+DATETIME gTestClock{};
+
+void ResetEngine() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    gChildSessionCount = 0;
+    gIndependentSessionCount = 0;
+    gCurrentClockReading = DATETIME{};
+    gPreviousClockReading = DATETIME{};
+    gCheckWindowSpansMidnight = false;
+    gClockCheck = 1;
+    gFileCheck = 1;
+    gIndSessCheck = 1;
+    gIntlDates = false;
+    gParms = 0;
+    std::memset(gStatusLines, 0, sizeof gStatusLines);
+}
+
+void CopyName(char* out, size_t size, std::string_view name) {
+    std::memset(out, 0, size);
+    std::memcpy(out, name.data(), std::min(name.size(), size - 1));
+}
+
+}  // namespace
+
+void ThreadsTest::SetUp() {
+    char pattern[] = "/tmp/qel_threads_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    log_ = dir_ + "/QEL.LOG";
+    ResetEngine();
+    const int fd = OpenLogFile(log_.c_str(), true);
+    ASSERT_GE(fd, 0);
+    ASSERT_LT(SwapLogFile(fd), 0);
+    SetClock(Reading(2026, 3, 10, 12, 0, 0));
+    SetClockForTesting([] {
+        std::lock_guard<std::mutex> hold(gClockLock);
+        return gTestClock;
+    });
+}
+
+void ThreadsTest::TearDown() {
+    SetClockForTesting({});
+    CloseLogFile();
+    ResetEngine();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void ThreadsTest::SetClock(const DATETIME& reading) {
+    clock_ = reading;
+    std::lock_guard<std::mutex> hold(gClockLock);
+    gTestClock = reading;
+}
+
+void ThreadsTest::AdvanceClock(int64_t seconds) {
+    SetClock(Reading(clock_.year, clock_.month, clock_.day, clock_.hours, clock_.minutes,
+                     static_cast<int>(clock_.seconds + seconds)));
+}
+
+std::vector<std::string> ThreadsTest::LogTexts() const {
+    std::ifstream in(log_, std::ios::binary);
+    std::vector<std::string> texts;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "MM/DD HH:MM:SS " precedes every text.
+        texts.push_back(line.size() >= 15 ? line.substr(15) : std::string());
+    }
+    return texts;
+}
+
+bool ThreadsTest::Logged(std::string_view text) const {
+    for (const std::string& line : LogTexts()) {
+        if (line == text) return true;
+    }
+    return false;
+}
+
+DATETIME Reading(int year, int month, int day, int hours, int minutes, int seconds) {
+    std::tm record{};
+    record.tm_year = year - 1900;
+    record.tm_mon = month - 1;
+    record.tm_mday = day;
+    record.tm_hour = hours;
+    record.tm_min = minutes;
+    record.tm_sec = seconds;
+    timegm(&record);
+    DATETIME reading{};
+    reading.year = static_cast<uint16_t>(record.tm_year + 1900);
+    reading.month = static_cast<uint8_t>(record.tm_mon + 1);
+    reading.day = static_cast<uint8_t>(record.tm_mday);
+    reading.hours = static_cast<uint8_t>(record.tm_hour);
+    reading.minutes = static_cast<uint8_t>(record.tm_min);
+    reading.seconds = static_cast<uint8_t>(record.tm_sec);
+    reading.weekday = static_cast<uint8_t>(record.tm_wday);
+    reading.timezone = -1;
+    return reading;
+}
+
+TaskNode* AddTask(int32_t id, std::string_view name) {
+    TaskNode* task = NewNode<TaskNode>();
+    task->rec.id = id;
+    CopyName(task->rec.name, sizeof task->rec.name, name);
+    AddTaskAtHead(task);
+    ++gTaskCount;
+    return task;
+}
+
+EventNode* AddEvent(int32_t id, std::string_view name, int16_t type) {
+    EventNode* event = NewNode<EventNode>();
+    event->rec.id = id;
+    event->rec.type = type;
+    CopyName(event->rec.name, sizeof event->rec.name, name);
+    AddEventAtHead(event);
+    ++gEventCount;
+    return event;
+}
+
+JobQueueNode* AddJobQueue(int32_t id, std::string_view name) {
+    JobQueueNode* queue = NewNode<JobQueueNode>();
+    queue->rec.id = id;
+    CopyName(queue->rec.name, sizeof queue->rec.name, name);
+    AddJobQueueAtHead(queue);
+    ++gJobQueueCount;
+    return queue;
+}
+
+LinkNode* AddLink(TaskNode* task, EventNode* event) {
+    LinkNode* link = NewNode<LinkNode>();
+    link->rec.taskId = task->rec.id;
+    link->rec.eventId = event->rec.id;
+    AddLinkAtHead(link);
+    AddLinkToTaskChain(link, task);
+    AddLinkToEventChain(link, event);
+    ++task->rec.linkCount;
+    ++gLinkCount;
+    return link;
+}
+
+ActiveTaskRecord* AddActive(TaskNode* task, JobQueueNode* queue, int32_t sessionId, std::string_view startStamp,
+                            bool independent) {
+    ActiveTaskRecord* active = NewNode<ActiveTaskRecord>();
+    active->task = task;
+    active->jobQueue = queue;
+    active->sessionId = sessionId;
+    CopyName(active->startStamp, sizeof active->startStamp, startStamp);
+    if (task != nullptr) CopyName(active->taskName, sizeof active->taskName, task->rec.name);
+    active->independent = independent ? 1 : 0;
+    AddActiveTaskAtHead(active);
+    if (queue != nullptr) ++queue->runningTasks;
+    if (task != nullptr) ++task->runningInstances;
+    if (independent) {
+        ++gIndependentSessionCount;
+    } else {
+        ++gChildSessionCount;
+    }
+    return active;
+}
+
+}  // namespace threads_test
