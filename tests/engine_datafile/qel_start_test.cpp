@@ -24,11 +24,17 @@ qeltest::Program Qel() {
 void StartAndWaitForCounts(qeltest::Workspace& ws, qeltest::Process* p) {
     *p = ws.Start(Qel());
     ASSERT_TRUE(p->started()) << p->startError();
-    ASSERT_TRUE(qeltest::WaitForFileText(ws.File("QEL.LOG"), QelString(14133) + " ", 8s))
-        << qeltest::ReadText(ws.File("QEL.LOG")) << p->Stderr();
+    const std::string path = ws.File("QEL.LOG");
+    const std::string label = QelString(14133) + " ";
+    const auto lastCountEnded = [&] {
+        const std::string log = qeltest::ReadText(path);
+        const size_t at = log.find(label);
+        return at != std::string::npos && log.find("\r\n", at) != std::string::npos;
+    };
+    ASSERT_TRUE(qeltest::WaitUntil(lastCountEnded, 8s)) << qeltest::ReadText(path) << p->Stderr();
 }
 
-TEST(QelStart, AnEmptyDirectoryGetsA24ByteDataFileAndZeroCounts) {
+TEST(QelLoad, AnEmptyDirectoryGetsA24ByteDataFileAndZeroCounts) {
     qeltest::Workspace ws;
     qeltest::Process p;
     StartAndWaitForCounts(ws, &p);
@@ -38,7 +44,7 @@ TEST(QelStart, AnEmptyDirectoryGetsA24ByteDataFileAndZeroCounts) {
         EXPECT_NE(log.find(QelString(n) + " 0000\r\n"), std::string::npos) << n << "\n" << log;
 }
 
-TEST(QelStart, AFixtureWithRecordsOfEveryKindLogsItsCounts) {
+TEST(QelLoad, AFixtureWithRecordsOfEveryKindLogsItsCounts) {
     qeltest::Workspace ws;
     Bytes file = Header();
     Append(file, Record(RECORD_HOLIDAY, Holiday("12/25/0000", "Christmas", "FRI")));
@@ -69,7 +75,7 @@ TEST(QelStart, AFixtureWithRecordsOfEveryKindLogsItsCounts) {
     EXPECT_EQ(after.find("T2", file.size() - 24 - 8 - 836 - 8), std::string::npos);
 }
 
-TEST(QelStart, AFileItCannotLoadEndsTheStartWithItsCode) {
+TEST(QelLoad, AFileItCannotLoadEndsTheStartWithItsCode) {
     Bytes version2 = Header();
     version2[6] = 0x00;
     Bytes corrupt = Header();
