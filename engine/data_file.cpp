@@ -1,7 +1,6 @@
 // The writer of QEL.DAT's records and header, and the load of the whole file into the lists.
 #include "engine/data_file.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>

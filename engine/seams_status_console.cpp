@@ -1,5 +1,5 @@
-// Stand-in for the Status console's repaint, until the console windows bring it: there is no
-// console to repaint.
+// Seam for the repaint of the Status console: there is no console to repaint yet. Delete this
+// file when the console windows are built.
 #include "engine/seams.h"
 
 void RepaintStatusConsole() {}
