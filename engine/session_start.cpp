@@ -217,6 +217,7 @@ void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunR
     WriteLogLine(line);
     LeaveQueue(holder, entry);
     entry = nullptr;
+    RepaintRunningConsole();
 
     if (task == nullptr) {
         return;

@@ -5,6 +5,9 @@
 #include "dispatch_fixture.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/session_start.h"
+#include "engine/termination.h"
+#include "platform/stop_signal.h"
+#include "tests/support/test_kit.h"
 #include "platform/termination_queue.h"
 
 using namespace dispatchtest;
@@ -229,6 +232,35 @@ TEST_F(Dispatch, BlockedClosedOrFullQueuesKeepTheirTasks) {
     EXPECT_EQ(WaitingCount(blocked), 0);
     EXPECT_EQ(WaitingCount(closed), 0);
     EXPECT_EQ(blocked->runningTasks + closed->runningTasks, 2);
+}
+
+
+// Sessions of /bin/true end while the pass that starts them still holds the engine lock, before
+// their running records could be looked up; the termination thread, which takes the same lock,
+// still retires every one of them and every count returns to zero.
+TEST_F(Dispatch, SessionsThatEndAtOnceAreAllRetired) {
+    gTerminationQueue = &termination_;
+    WorkerThread retire;
+    ASSERT_EQ(retire.start(TerminationQueueThread), THREAD_STARTED);
+    JobQueueNode* q = AddQueue(1, "Q1", 40);
+    for (int i = 0; i < 40; ++i) Queue(AddTask(1 + i, "T" + std::to_string(i), 1), "/bin/true");
+    RunDispatchPass();
+    const bool retired = qeltest::WaitUntil(
+        [&] {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            return gActiveTaskList == nullptr;
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(retired);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(q->runningTasks, 0);
+        EXPECT_EQ(gChildSessionCount, 0);
+        for (TaskNode* t = gTaskList; t != nullptr; t = t->next) EXPECT_EQ(t->runningInstances, 0);
+    }
+    termination_.close();
+    EXPECT_TRUE(retire.join(std::chrono::seconds(5)));
+    gTerminationQueue = nullptr;
 }
 
 }  // namespace
