@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <sstream>
 
 #include "datatools/common/dir_snapshot.h"
+#include "resources/string_table.h"
+#include "tests/support/test_kit.h"
 #include "tests/datatools/fixtures.h"
 #include "tests/datatools/tool_runner.h"
 
@@ -311,6 +314,41 @@ TEST(Migration, CorruptInputsEndWithAnErrorUnderAddressSanitizer) {
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), std::string(c.message) + " Can't read data file.") << c.what;
     }
+}
+
+}  // namespace
+}  // namespace datatools_test
+
+namespace datatools_test {
+namespace {
+
+// A migrated file is a data file like any other: the scheduler loads every record of it.
+TEST(Migration, TheMigratedFileLoadsInTheScheduler) {
+    qeltest::Workspace ws;
+    V2Task task;
+    task.id = 3;
+    task.name = "NIGHTLY";
+    task.links = 1;
+    Bytes v2 = V2Header();
+    Append(v2, V2Record('H', Holiday("07/04/0000", "Independence Day", "SAT")));
+    Append(v2, V2Record('E', V2Event(2, "DONE", 617, "", 1, 0, 0)));
+    Append(v2, V2Record('T', V2TaskBytes(task)));
+    Append(v2, V2Record('L', V2Link(3, 2)));
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
+    ASSERT_EQ(RunTool(ws, qeltest::BinPath("qelmig")).exitStatus, 0);
+    ASSERT_EQ(rename(ws.File("QEL.D3T").c_str(), ws.File("QEL.DAT").c_str()), 0);
+
+    qeltest::Program qel{qeltest::BinPath("qel"), {"NOSX"}};
+    qel.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    qeltest::Process p = ws.Start(qel);
+    ASSERT_TRUE(p.started()) << p.startError();
+    const std::string lastCount = QelString(14133) + " 0001\r\n";
+    const auto loaded = [&] { return qeltest::ReadText(ws.File("QEL.LOG")).find(lastCount) != std::string::npos; };
+    ASSERT_TRUE(qeltest::WaitUntil(loaded, std::chrono::seconds(8))) << qeltest::ReadText(ws.File("QEL.LOG"));
+    const std::string log = qeltest::ReadText(ws.File("QEL.LOG"));
+    for (int label : {14045, 14046, 14047, 14048})
+        EXPECT_NE(log.find(QelString(label) + " 0001\r\n"), std::string::npos) << label << "\n" << log;
+    p.Kill();
 }
 
 }  // namespace
