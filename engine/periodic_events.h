@@ -30,7 +30,9 @@ int64_t FirstWaitSeconds(int64_t now, int64_t base, int64_t period);
 int32_t StartPeriodicEventThread(EventNode* event);
 
 // Ends the event's timer thread, when it has one, and waits for it (bounded); its id becomes
-// NO_TIMER_THREAD. A signal of it still queued keeps its request block.
+// NO_TIMER_THREAD. A signal of it still queued keeps its request block. A timer thread never
+// takes the engine lock, so the request server and the events dialog may call this while they
+// hold it, also while the request server serves a signal of that very thread.
 void StopPeriodicEventThread(EventNode* event);
 
 // Ends the event's timer thread and starts a new one from the event as it is now.

@@ -217,5 +217,13 @@ TEST_F(Termination, InternationalStampsExpireToo) {
     EXPECT_EQ(gActiveTaskList, nullptr);
 }
 
+TEST_F(Termination, UnreadableStartStampDoesNotHoldItsSlotForEver) {
+    JobQueueNode* queue = AddJobQueue(1, "Q");
+    AddActive(nullptr, queue, 1, "", true);
+    ExpireIndependentSessions();
+    EXPECT_EQ(gActiveTaskList, nullptr);
+    EXPECT_EQ(queue->runningTasks, 0);
+}
+
 }  // namespace
 }  // namespace threads_test
