@@ -15,9 +15,6 @@ void RepaintStatusConsole();
 // Asks the Running Tasks console, when it is open, to repaint. Any thread.
 void RepaintRunningConsole();
 
-// The run-state save of the stop sequence.
-int SaveStateOnShutdown();
-
 // The worker threads, each ending when it finds gShuttingDown set after a wake-up (the object
 // window thread when its stop is asked for).
 void ObjectWindowThread(StopSignal& stop);

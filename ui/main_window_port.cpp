@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "engine/run_state.h"
 #include "platform/pm/help.h"
 #include "platform/pm/pm_services.h"
 #include "resources/help_panels.h"
@@ -20,6 +21,7 @@ QPointer<MainWindow> gMainWindow;
 class QtMainWindowPort : public MainWindowPort {
 public:
     ~QtMainWindowPort() override {
+        SetWindowPlacesReader({});
         delete gMainWindow.data();
         delete ownApplication_;
     }
@@ -47,6 +49,7 @@ public:
     int CreateMainWindow(const char* title) override {
         gMainWindow = new MainWindow(QString::fromUtf8(title));
         SetMainWindowHandle(gMainWindow->Handle());
+        SetWindowPlacesReader([this](WindowPlaces* places) { return ReadWindowPlaces(places); });
         return 0;
     }
 
@@ -90,11 +93,28 @@ public:
     void DestroyHelpInstance() override { CloseHelpViewer(); }
 
     void DestroyMainWindow() override {
+        SetWindowPlacesReader({});
         SetMainWindowHandle(0);
         delete gMainWindow.data();
     }
 
 private:
+    // The places the run-state save keeps: the main window counts y from the bottom of the
+    // screen, as PlaceMainWindow takes it back.
+    bool ReadWindowPlaces(WindowPlaces* places) {
+        if (gMainWindow == nullptr) {
+            return false;
+        }
+        const Qt::WindowStates state = gMainWindow->windowState();
+        places->mainWindowRestored = (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
+        int16_t screenCx = 0;
+        int16_t screenCy = 0;
+        ScreenSize(&screenCx, &screenCy);
+        const QRect place = gMainWindow->geometry();
+        places->mainWindow = {place.x(), screenCy - place.y() - place.height(), place.width(), place.height()};
+        return true;
+    }
+
     int argc_ = 0;
     QApplication* ownApplication_ = nullptr;
 };

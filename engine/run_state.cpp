@@ -1,0 +1,113 @@
+// The run-state save at the stop: each step writes only what its RESTART bit asks for, in the
+// fixed order window places, waiting tasks, running tasks, event snapshots, link states.
+#include "engine/run_state.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "engine/data_file.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "platform/profile.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kMsgQueuedItemSaved = 14222;
+constexpr int kMsgActiveTaskSaved = 14225;
+
+WindowPlacesReader gWindowPlacesReader;
+
+void LogSaved(int messageNumber, std::string_view name) {
+    char line[kLogLineSize];
+    const std::string text(name);
+    std::snprintf(line, sizeof line, "%s %s", QelString(messageNumber).c_str(), text.c_str());
+    WriteLogLine(line);
+}
+
+void StoreRect(int slot, const WindowRect& rect) {
+    int32_t* place = &gConsoleCoordinates[slot * 4];
+    place[0] = rect.x;
+    place[1] = rect.y;
+    place[2] = rect.cx;
+    place[3] = rect.cy;
+}
+
+// The main window and the open consoles. A minimised or maximised main window writes nothing,
+// so the places stored earlier stay (a console closed while running wrote its own then).
+void SaveEnvironment() {
+    WindowPlaces places;
+    if (!gWindowPlacesReader || !gWindowPlacesReader(&places) || !places.mainWindowRestored) return;
+    StoreRect(0, places.mainWindow);
+    for (int console = 0; console < kSavedConsoleCount; ++console) {
+        if (places.consoleOpen[console]) StoreRect(console + 1, places.console[console]);
+    }
+    // Profile write failures are not reported.
+    if (gHini != nullptr) {
+        gHini->WriteData(gAppName, "CONSOLE COORDINATES", gConsoleCoordinates, sizeof gConsoleCoordinates);
+        gHini->WriteData(gAppName, "FONTDLG", gFontDlg, sizeof gFontDlg);
+    }
+}
+
+// Every waiting task, each queue from the head of its list, so the load can put every queue
+// back in its order.
+void SaveJobQueues() {
+    for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
+        for (QueuedTaskNode* entry = queue->firstWaiting; entry != nullptr; entry = entry->next) {
+            entry->dataOffset = 0;   // always a record of its own at the end of the file
+            WriteNodeRecord(*entry);
+            LogSaved(kMsgQueuedItemSaved, FieldText(entry->rec.name));
+        }
+    }
+}
+
+// Every running task that still has its task; the active record of a delete-when-run task
+// that was removed meanwhile has none and is not saved.
+void SaveInterruptedTasks() {
+    for (ActiveTaskRecord* active = gActiveTaskList; active != nullptr; active = active->next) {
+        if (active->task == nullptr) continue;
+        InterruptedTaskNode node{};
+        node.rec.taskId = active->task->rec.id;
+        SetFieldText(node.rec.startStamp, FieldText(active->startStamp));
+        WriteNodeRecord(node);
+        LogSaved(kMsgActiveTaskSaved, FieldText(active->task->rec.name));
+    }
+}
+
+void SaveEvents() {
+    for (EventNode* event = gEventList; event != nullptr; event = event->next) WriteNodeRecord(*event);
+}
+
+// The links of a task that was never saved (an unsaved copy in a notebook) name task 0: the
+// load would drop them, so they are not written at all.
+void SaveLinks() {
+    for (LinkNode* link = gLinkList; link != nullptr; link = link->next) {
+        if (link->rec.taskId == 0 || (link->task != nullptr && link->task->rec.id == 0)) continue;
+        WriteNodeRecord(*link);
+    }
+}
+
+}  // namespace
+
+void SetWindowPlacesReader(WindowPlacesReader reader) {
+    gWindowPlacesReader = std::move(reader);
+}
+
+int SaveStateOnShutdown() {
+    // The windows are read on the main thread without the engine lock: no worker thread
+    // touches them.
+    if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0) SaveEnvironment();
+
+    // A worker thread that did not end in time may still take the lock for a unit of work.
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    if ((gRestart & RESTART_SAVE_JOB_QUEUES) != 0) SaveJobQueues();
+    if ((gRestart & RESTART_REQUEUE_INTERRUPTED) != 0) SaveInterruptedTasks();
+    if ((gRestart & RESTART_SAVE_FILE_STATISTICS) != 0) SaveEvents();
+    if ((gRestart & RESTART_SAVE_DEPENDENCY_STATE) != 0) SaveLinks();
+    return 0;
+}
