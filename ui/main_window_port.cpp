@@ -12,6 +12,7 @@
 #include "platform/pm/help.h"
 #include "platform/pm/pm_services.h"
 #include "resources/help_panels.h"
+#include "ui/console_window.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -112,6 +113,17 @@ private:
         ScreenSize(&screenCx, &screenCy);
         const QRect place = gMainWindow->geometry();
         places->mainWindow = {place.x(), screenCy - place.y() - place.height(), place.width(), place.height()};
+        // The open consoles, each counted from the bottom of the main client.
+        const int32_t clientCy = gMainWindow->ClientSize().height();
+        const ConsoleKind consoles[kSavedConsoleCount] = {ConsoleKind::Log, ConsoleKind::Status, ConsoleKind::Running};
+        for (int i = 0; i < kSavedConsoleCount; ++i) {
+            const ConsoleFrame* frame = gMainWindow->ConsoleFrameOf(consoles[i]);
+            places->consoleOpen[i] = gMainWindow->IsConsoleOpen(consoles[i]) && frame != nullptr;
+            if (places->consoleOpen[i]) {
+                const ConsoleRect rect = frame->FrameRect(clientCy);
+                places->console[i] = {rect.x, rect.y, rect.cx, rect.cy};
+            }
+        }
         return true;
     }
 
@@ -126,7 +138,7 @@ std::unique_ptr<MainWindowPort> MakeQtMainWindowPort() {
 }
 
 void PostMainWindowCommand(int command) {
-    QPointer<MainWindow> window = gMainWindow;
+    QPointer<MainWindow> window = MainWindowInstance();
     if (window == nullptr) {
         return;
     }

@@ -1,0 +1,425 @@
+// The main window driven by command id and by its keys, on Qt's offscreen platform with
+// scripted boxes: the console toggles with their PARMS bits and log lines, the Exit question,
+// tiling, rescaling, scrolling, Clear Window, the font, the logo, the notebooks' commands and
+// a stop request that arrives while a dialog is open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/console_lines.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/object_window.h"
+#include "engine/qel.h"
+#include "engine/settings.h"
+#include "include/user_messages.h"
+#include "platform/pm/qel_dialog.h"
+#include "platform/pm/scripted_pm_services.h"
+#include "platform/profile.h"
+#include "platform/stop_signal.h"
+#include "tests/support/test_kit.h"
+#include "tests/ui_main/definitions_fixture.h"
+#include "ui/about_dialog.h"
+#include "ui/console_window.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Pump(int rounds = 10) {
+    for (int i = 0; i < rounds; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+std::string LastLogText() {
+    const std::vector<std::string> lines = OnlineLogLines();
+    return lines.empty() ? std::string() : lines.back().substr(15);
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
+        ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
+        std::strcpy(gAppName, "QEL");
+        profile_.Open(ws_.File("QEL.INI"));
+        gHini = &profile_;
+        gParms = kDefaultParms;
+        gParms2 = 0;
+        gRestart = kDefaultRestart;
+        for (int32_t& value : gConsoleCoordinates) {
+            value = -1;
+        }
+        std::memset(gFontDlg, 0, sizeof gFontDlg);
+    }
+    void TearDown() override {
+        main_.reset();
+        gHini = nullptr;
+        uitest::ClearDefinitions();
+        ReleaseOnlineLog();
+    }
+
+    MainWindow& Main() {
+        if (main_ == nullptr) {
+            main_ = std::make_unique<MainWindow>(QStringLiteral("QEL for OS/2 - Version 3"));
+            main_->resize(800, 600);
+            main_->show();
+            Pump();
+        }
+        return *main_;
+    }
+
+    // Makes the main client exactly cx by cy.
+    void SizeClient(int cx, int cy) {
+        const QSize client = Main().ClientSize();
+        Main().resize(Main().width() + cx - client.width(), Main().height() + cy - client.height());
+        Pump();
+        ASSERT_EQ(Main().ClientSize(), QSize(cx, cy));
+    }
+
+    uint8_t StoredParms() {
+        uint8_t stored = 0;
+        EXPECT_EQ(profile_.QueryData("QEL", "PARMS", &stored, 1), 0);
+        return stored;
+    }
+
+    qeltest::Workspace ws_;
+    ScriptedPmServices boxes_;
+    Profile profile_;
+    std::unique_ptr<MainWindow> main_;
+};
+
+// A dialog that only waits to be ended.
+class WaitingDialog : public QelDialog {
+public:
+    using QelDialog::QelDialog;
+
+protected:
+    void ControlNotified(int, int) override {}
+};
+
+struct ConsoleCase {
+    ConsoleKind console;
+    int command;
+    uint8_t bit;
+    const char* title;
+    const char* opened;
+    const char* closed;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ConsoleTogglesSetTheirBitsLogAndWriteParms) {
+    const ConsoleCase cases[] = {
+        {ConsoleKind::Log, CMD_LOG_CONSOLE, 0x20, "QEL Log", "Log Window Opened.", "Log Window Closed."},
+        {ConsoleKind::Status, CMD_STATUS_CONSOLE, 0x40, "QEL Status", "Status Window Opened.", "Status Window Closed."},
+        {ConsoleKind::Running, CMD_RUNNING_CONSOLE, 0x80, "QEL Running Tasks", "Running Tasks Window Opened.",
+         "Running Tasks Window Closed."},
+    };
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Main().Command(c.command);
+        EXPECT_TRUE(Main().IsMenuItemChecked(c.command));
+        EXPECT_TRUE(Main().IsConsoleOpen(c.console));
+        ASSERT_NE(Main().ConsoleFrameOf(c.console), nullptr);
+        EXPECT_EQ(Main().ConsoleFrameOf(c.console)->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(gConsoleCount, 1);
+        EXPECT_EQ(gParms, kDefaultParms | c.bit);
+        EXPECT_EQ(StoredParms(), kDefaultParms | c.bit);
+        EXPECT_EQ(LastLogText(), c.opened);
+
+        Main().ChooseMenuItem(c.command);
+        EXPECT_FALSE(Main().IsMenuItemChecked(c.command));
+        EXPECT_EQ(Main().ConsoleFrameOf(c.console), nullptr);
+        EXPECT_EQ(gConsoleCount, 0);
+        EXPECT_EQ(gParms, kDefaultParms);
+        EXPECT_EQ(StoredParms(), kDefaultParms);
+        EXPECT_EQ(LastLogText(), c.closed);
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(MainWindowTest, LogConsoleIsRefusedWhileOnlineLoggingIsSuppressed) {
+    gParms2 = PARMS2_NO_ONLINE_LOG;
+    Main().Command(CMD_LOG_CONSOLE);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].title, "QEL Warning");
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              "On-line logging has been suppressed. To restore on-line logging, go to the 'Preferences I' page of the "
+              "'System Configuration' Notebook from the 'Edit' menu.");
+    EXPECT_FALSE(Main().IsMenuItemChecked(CMD_LOG_CONSOLE));
+    EXPECT_EQ(gConsoleCount, 0);
+    EXPECT_EQ(gParms, kDefaultParms);
+}
+
+TEST_F(MainWindowTest, ExitQuestionOnlyYesExits) {
+    const struct {
+        int32_t children;
+        int32_t independent;
+        int answer;
+        const char* question;
+    } cases[] = {
+        {0, 0, MBID_NO, "Are you sure you want to exit?"},
+        {1, 0, MBID_NO, "There are active child tasks. Are you sure you want to exit?"},
+        {0, 2, MBID_NO, "Are you sure you want to exit?"},   // independent sessions do not count
+        {0, 0, kBoxNotShown, "Are you sure you want to exit?"},
+        {0, 0, MBID_CANCEL, "Are you sure you want to exit?"},
+    };
+    size_t asked = 0;
+    for (const auto& c : cases) {
+        gChildSessionCount = c.children;
+        gIndependentSessionCount = c.independent;
+        boxes_.AnswerBox(c.answer);
+        Main().Command(CMD_EXIT);
+        ASSERT_EQ(boxes_.Boxes().size(), ++asked);
+        EXPECT_EQ(boxes_.Boxes().back().text, c.question);
+        EXPECT_EQ(boxes_.Boxes().back().buttons, BoxButtons::YesNo);
+        EXPECT_FALSE(StopSequenceStarted()) << "answer " << c.answer;
+    }
+    gChildSessionCount = gIndependentSessionCount = 0;
+}
+
+TEST_F(MainWindowTest, EscF3AndAltF4LeadToTheExitQuestionAndAltLTogglesTheLog) {
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    const QKeyCombination keys[] = {Qt::Key_Escape, Qt::Key_F3, Qt::ALT | Qt::Key_F4};
+    for (const QKeyCombination key : keys) {
+        boxes_.AnswerBox(MBID_NO);
+        QTest::keyClick(&Main(), key.key(), key.keyboardModifiers());
+        Pump();
+    }
+    ASSERT_EQ(boxes_.Boxes().size(), 3u);
+    for (const BoxRequest& box : boxes_.Boxes()) {
+        EXPECT_EQ(box.text, "Are you sure you want to exit?");
+    }
+    QTest::keyClick(&Main(), Qt::Key_L, Qt::AltModifier);
+    Pump();
+    EXPECT_TRUE(Main().IsConsoleOpen(ConsoleKind::Log));
+    EXPECT_FALSE(StopSequenceStarted());
+}
+
+TEST_F(MainWindowTest, WideningTheClientRescalesEveryConsoleAndMinimiseRestoreChangesNothing) {
+    SizeClient(400, 300);
+    for (int command : {CMD_LOG_CONSOLE, CMD_STATUS_CONSOLE, CMD_RUNNING_CONSOLE}) {
+        Main().Command(command);
+    }
+    Pump();
+    const ConsoleKind all[] = {ConsoleKind::Log, ConsoleKind::Status, ConsoleKind::Running};
+    ConsoleRect before[3];
+    for (int i = 0; i < 3; ++i) {
+        before[i] = Main().ConsoleFrameOf(all[i])->FrameRect(300);
+        EXPECT_EQ(before[i], TiledConsoleRect(all[i], 3, true, 400, 300));
+    }
+    // Move one away from the left edge so the factor shows on x too.
+    Main().ConsoleFrameOf(ConsoleKind::Status)->SetFrameRect({10, 100, 200, 100}, 300);
+    before[1] = {10, 100, 200, 100};
+
+    SizeClient(600, 300);
+    for (int i = 0; i < 3; ++i) {
+        const ConsoleRect now = Main().ConsoleFrameOf(all[i])->FrameRect(300);
+        EXPECT_EQ(now.x, static_cast<int32_t>(before[i].x * 1.5)) << i;
+        EXPECT_EQ(now.cx, static_cast<int32_t>(before[i].cx * 1.5)) << i;
+        EXPECT_EQ(now.y, before[i].y) << i;
+        EXPECT_EQ(now.cy, before[i].cy) << i;
+        before[i] = now;
+    }
+    Main().showMinimized();
+    Pump();
+    Main().showNormal();
+    Pump();
+    ASSERT_EQ(Main().ClientSize(), QSize(600, 300));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Main().ConsoleFrameOf(all[i])->FrameRect(300), before[i]) << i;
+    }
+}
+
+TEST_F(MainWindowTest, TileWithOnlyRunningTasksOpenFillsTheClientAndMaximizeFillsItToo) {
+    SizeClient(500, 360);
+    Main().Command(CMD_TILE);   // nothing open: nothing happens
+    Main().Command(CMD_RUNNING_CONSOLE);
+    Pump();
+    ConsoleFrame* running = Main().ConsoleFrameOf(ConsoleKind::Running);
+    running->SetFrameRect({5, 5, 220, 150}, 360);
+    Main().Command(CMD_TILE);
+    EXPECT_EQ(running->FrameRect(360), (ConsoleRect{0, 0, 500, 360}));
+    running->SetFrameRect({5, 5, 220, 150}, 360);
+    running->showMaximized();
+    Pump();
+    EXPECT_EQ(running->geometry(), QRect(QPoint(0, 0), Main().ClientSize()));
+    running->showNormal();
+    Pump();
+    EXPECT_EQ(running->FrameRect(360), (ConsoleRect{5, 5, 220, 150}));
+}
+
+TEST_F(MainWindowTest, AReopenedConsoleTakesThePlaceStoredAtItsClose) {
+    gRestart = kDefaultRestart | RESTART_SAVE_ENVIRONMENT;
+    SizeClient(500, 400);
+    Main().Command(CMD_STATUS_CONSOLE);
+    Pump();
+    Main().ConsoleFrameOf(ConsoleKind::Status)->SetFrameRect({20, 30, 250, 120}, 400);
+    Main().Command(CMD_STATUS_CONSOLE);
+    int32_t stored[16] = {};
+    ASSERT_EQ(profile_.QueryData("QEL", "CONSOLE COORDINATES", stored, sizeof stored), 0);
+    EXPECT_EQ(stored[8], 20);
+    EXPECT_EQ(stored[9], 30);
+    EXPECT_EQ(stored[10], 250);
+    EXPECT_EQ(stored[11], 120);
+    Main().Command(CMD_STATUS_CONSOLE);
+    Pump();
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Status)->FrameRect(400), (ConsoleRect{20, 30, 250, 120}));
+}
+
+TEST_F(MainWindowTest, PagingDownPastTheEndStopsWithOneEmptyLineBelowTheLast) {
+    uitest::FillDefinitions();
+    SizeClient(600, 400);
+    Main().Command(CMD_STATUS_CONSOLE);
+    Pump();
+    Main().Client()->setActiveSubWindow(Main().ConsoleFrameOf(ConsoleKind::Status));
+    ConsoleClient* status = Main().ConsoleClientOf(ConsoleKind::Status);
+    status->Repaint();
+    const int32_t count = static_cast<int32_t>(status->Lines().size());
+    const int32_t fit = status->LinesThatFit();
+    ASSERT_GT(fit, 0);
+    ASSERT_LT(fit, count) << "the fixture must not fit in the console";
+    QTest::keyClick(status, Qt::Key_Down);
+    EXPECT_EQ(status->TopLine(), 1);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(status, Qt::Key_PageDown);
+    }
+    status->Repaint();
+    EXPECT_EQ(status->TopLine(), count - fit + 1);
+    QTest::keyClick(status, Qt::Key_Home);   // no Home handling
+    EXPECT_EQ(status->TopLine(), count - fit + 1);
+}
+
+TEST_F(MainWindowTest, ClearWindowLeavesTheLineThatReportsIt) {
+    WriteLogLine("First.");
+    WriteLogLine("Second.");
+    Main().Command(CMD_LOG_CONSOLE);
+    Pump();
+    ConsoleClient* log = Main().ConsoleClientOf(ConsoleKind::Log);
+    ASSERT_EQ(log->ClickControl(CONSOLE_CLEAR_WINDOW), 0);
+    const std::vector<std::string> lines = log->Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(15), "On-line log cleared.");
+}
+
+TEST_F(MainWindowTest, SnapShotPressedTwiceQuicklyWritesTwoSnapshots) {
+    uitest::FillDefinitions();
+    std::snprintf(gSnapshotStatusFileName, kFileNameSize, "%s", ws_.File("QELSTA.SNP").c_str());
+    WorkerThread objectWindow;
+    ASSERT_EQ(objectWindow.start(ObjectWindowThread), THREAD_STARTED);
+    ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+    Main().Command(CMD_STATUS_CONSOLE);
+    Pump();
+    ConsoleClient* status = Main().ConsoleClientOf(ConsoleKind::Status);
+    status->ClickControl(CONSOLE_SNAP_SHOT);
+    status->ClickControl(CONSOLE_SNAP_SHOT);
+    objectWindow.requestStop();
+    ASSERT_TRUE(objectWindow.join(5s));
+    std::string once;
+    for (const std::string& line : BuildStatusLines(StatusLinesFor::Snapshot)) {
+        once += line + "\r\n";
+    }
+    EXPECT_EQ(qeltest::ReadText(gSnapshotStatusFileName), once + once);
+}
+
+TEST_F(MainWindowTest, ChosenConsoleFontIsKeptInFontdlgOnlyOnOk) {
+    gRestart = kDefaultRestart | RESTART_SAVE_ENVIRONMENT;
+    Main();
+    boxes_.AnswerFontDialog(kDialogCancel);
+    Main().Command(CMD_SET_CONSOLE_FONT);
+    uint8_t stored[kFontDlgSize] = {};
+    ASSERT_EQ(profile_.QueryData("QEL", "FONTDLG", stored, sizeof stored), PROFILE_KEY_MISSING);
+    EXPECT_EQ(gFontDlg[0], 0);
+
+    const FontRecord chosen = MakeFontRecord("Monospace", 120, 700, false);
+    boxes_.AnswerFontDialog(kDialogOk, chosen);
+    Main().Command(CMD_SET_CONSOLE_FONT);
+    ASSERT_EQ(boxes_.FontDialogTitles().size(), 2u);
+    EXPECT_EQ(boxes_.FontDialogTitles()[0], "QEL Console Window Font Selection");
+    ASSERT_EQ(profile_.QueryData("QEL", "FONTDLG", stored, sizeof stored), 0);
+    FontRecord read{};
+    ASSERT_EQ(FontRecordFromBytes(stored, &read), 0);
+    EXPECT_STREQ(read.familyName, "Monospace");
+    EXPECT_EQ(read.pointSizeTenths, 120);
+    EXPECT_EQ(ConsoleFont().bold(), true);
+}
+
+TEST_F(MainWindowTest, LogoShowsOnlyForADisplayTimeAboveZero) {
+    const struct {
+        const char* value;   // nullptr: the key is missing
+        bool shown;
+    } cases[] = {{nullptr, false}, {"0", false}, {"-5", false}, {"150", true}};
+    ASSERT_EQ(mkdir((ws_.configDir() + "/qel").c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        Profile user;
+        ASSERT_EQ(user.Open(UserSystemProfilePath()), 0);
+        if (c.value != nullptr) {
+            user.WriteString("PM_ControlPanel", "LogoDisplayTime", c.value);
+        } else {
+            user.DeleteKey("PM_ControlPanel", "LogoDisplayTime");
+        }
+        const int logosBefore = LogosShown();
+        QElapsedTimer clock;
+        clock.start();
+        main_.reset();
+        Main();   // a new main window runs its UM_INIT
+        EXPECT_EQ(LogosShown() - logosBefore, c.shown ? 1 : 0) << (c.value ? c.value : "missing");
+        if (c.shown) {
+            EXPECT_GE(clock.elapsed(), 150) << "the logo stays its display time";
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "and then closes by itself";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ScheduleTaskWithoutJobQueuesWarnsAndLeavesItsItem) {
+    Main().Command(CMD_SCHEDULE_TASK);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              "There are no Job Queues defined. You must define at least one Job Queue before you can define a task.");
+    EXPECT_TRUE(Main().IsMenuItemEnabled(CMD_SCHEDULE_TASK));
+    EXPECT_FALSE(Main().IsMenuItemChecked(CMD_SCHEDULE_TASK));
+    // A dialog that is not built yet says so and changes nothing.
+    Main().Command(CMD_HOLIDAYS);
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    EXPECT_EQ(boxes_.Boxes()[1].text, "The Holidays dialog is not available yet.");
+}
+
+TEST_F(MainWindowTest, StopRequestDuringADialogEndsTheDialogFirstThenStops) {
+    Main();
+    bool stoppedInsideTheDialog = true;
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        WaitingDialog dialog(&Main());
+        QTimer::singleShot(20, [] { PostUserMessage(MainWindowHandle(), UserMessage{UM_STOP, 0, 0, {}}); });
+        QTimer::singleShot(3000, &dialog, [&dialog] { dialog.DismissDialog(99); });   // never waits forever
+        result = dialog.RunModal();
+        stoppedInsideTheDialog = StopSequenceStarted();
+    });
+    ASSERT_TRUE(qeltest::WaitUntil(
+        [] {
+            QApplication::processEvents();
+            return StopSequenceStarted();
+        },
+        5s));
+    EXPECT_EQ(result, 0) << "the dialog ended as cancelled";
+    EXPECT_FALSE(stoppedInsideTheDialog) << "the stop ran after the dialog's loop was left";
+}

@@ -1,0 +1,61 @@
+// Boxes in place of the dialogs, notebooks and reports that are not built yet: each says so
+// and changes nothing.
+#include "ui/placeholder_commands.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "include/user_messages.h"
+
+namespace {
+
+void NotAvailable(const char* what) {
+    const std::string text = std::string("The ") + what + " is not available yet.";
+    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
+}
+
+}  // namespace
+
+void RunLogCommentDialog(QWidget*) {
+    NotAvailable("Log Comment dialog");
+}
+
+void RunHolidaysDialog(QWidget*) {
+    NotAvailable("Holidays dialog");
+}
+
+void RunEventsDialog(QWidget*) {
+    NotAvailable("Events dialog");
+}
+
+void RunJobQueueControlDialog(QWidget*) {
+    NotAvailable("Job Queue Control dialog");
+}
+
+void RunSignalResetDialog(int, QWidget*) {
+    NotAvailable("Signal and Reset dialog");
+}
+
+QWidget* OpenSystemConfigurationNotebook(QWidget*) {
+    NotAvailable("System Configuration notebook");
+    return nullptr;
+}
+
+QWidget* OpenScheduleTaskNotebook(QWidget*) {
+    NotAvailable("Schedule Task notebook");
+    return nullptr;
+}
+
+QWidget* OpenJobQueueNotebook(QWidget*) {
+    NotAvailable("Job Queue Configuration notebook");
+    return nullptr;
+}
+
+void RequestReport(unsigned reportMessage) {
+    switch (reportMessage) {
+    case UM_REPORT_HOLIDAYS: NotAvailable("Holidays report"); break;
+    case UM_REPORT_EVENTS: NotAvailable("Events report"); break;
+    case UM_REPORT_TASKS: NotAvailable("Tasks report"); break;
+    default: NotAvailable("Job Queues report"); break;
+    }
+}

@@ -1,0 +1,24 @@
+// The dialogs, notebooks and reports that the main window's menu opens. Each stands here
+// until the window it opens is built; each is then replaced by the real one, entry by entry.
+#pragma once
+
+class QWidget;
+
+// Edit and File menu dialogs (modal, owned by the main client).
+void RunLogCommentDialog(QWidget* owner);        // 507
+void RunHolidaysDialog(QWidget* owner);          // 501
+void RunEventsDialog(QWidget* owner);            // 503
+void RunJobQueueControlDialog(QWidget* owner);   // 538
+
+// The Signal Events menu: command 513, 530, 540, 531, 541 or 532.
+void RunSignalResetDialog(int command, QWidget* owner);
+
+// The notebooks: the frame that was opened (the main window keeps it until the notebook sends
+// UM_CLOSE_NOTEBOOK), or nullptr when none was.
+QWidget* OpenSystemConfigurationNotebook(QWidget* owner);   // 508
+QWidget* OpenScheduleTaskNotebook(QWidget* owner);          // 512
+QWidget* OpenJobQueueNotebook(QWidget* owner);              // 527
+
+// The Reports menu: UM_REPORT_HOLIDAYS, UM_REPORT_EVENTS, UM_REPORT_TASKS or
+// UM_REPORT_JOB_QUEUES for the object window.
+void RequestReport(unsigned reportMessage);
