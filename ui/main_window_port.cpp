@@ -13,6 +13,7 @@
 #include "platform/pm/pm_services.h"
 #include "resources/help_panels.h"
 #include "ui/console_window.h"
+#include "ui/entry_controls.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -44,8 +45,7 @@ public:
         *cy = static_cast<int16_t>(size.height());
     }
 
-    // Qt widgets need no class registration; the custom entry controls are plain widgets.
-    int RegisterCustomControls() override { return 0; }
+    int RegisterCustomControls() override { return ::RegisterCustomControls() == 1 ? 0 : 1; }
 
     int CreateMainWindow(const char* title) override {
         gMainWindow = new MainWindow(QString::fromUtf8(title));
