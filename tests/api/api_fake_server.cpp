@@ -2,13 +2,17 @@
 // holds \SEM32\QEL\MAIN, opens the input queue with the platform's own server, records every
 // request it receives and answers it with a result of the test's choosing.
 //
-//   api_fake_server [--record FILE] [--result N] [--answer-code] [--hold] [--exit-on-stop]
+//   api_fake_server [--record FILE] [--result N] [--results N,N,...] [--answer-code] [--hold]
+//                   [--exit-on-stop]
 //
 // --record appends one entry per request to FILE: the priority (uint32, little-endian) and the
 // 2056 bytes of the block as received, written before the answer. --result answers N (default
-// 0); --answer-code answers each request with its own request code; --hold queues requests
-// and never answers them; --exit-on-stop answers REQ_STOP, closes the queue and ends.
+// 0); --results answers the first requests with the listed results in turn and those after
+// them with the --result answer; --answer-code answers each request with its own request
+// code; --hold queues requests and never answers them; --exit-on-stop answers REQ_STOP,
+// closes the queue and ends.
 // Prints "ready" once requests can arrive, and "queued N" for every request it holds.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,12 +62,20 @@ bool Record(int fd, const QueueElement& element) {
 int main(int argc, char** argv) {
     std::string recordPath;
     int32_t result = 0;
+    std::vector<int32_t> results;
     bool answerCode = false, hold = false, exitOnStop = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--record" && i + 1 < argc) recordPath = argv[++i];
         else if (arg == "--result" && i + 1 < argc) result = std::atoi(argv[++i]);
-        else if (arg == "--answer-code") answerCode = true;
+        else if (arg == "--results" && i + 1 < argc) {
+            std::string list = argv[++i];
+            for (size_t from = 0; from <= list.size();) {
+                size_t comma = std::min(list.find(',', from), list.size());
+                results.push_back(std::atoi(list.substr(from, comma - from).c_str()));
+                from = comma + 1;
+            }
+        } else if (arg == "--answer-code") answerCode = true;
         else if (arg == "--hold") hold = true;
         else if (arg == "--exit-on-stop") exitOnStop = true;
         else {
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
     Say("ready");
 
     std::vector<QueueElement> held;
+    size_t answered = 0;
     auto end = std::chrono::steady_clock::now() + kLifetime;
     while (std::chrono::steady_clock::now() < end) {
         QueueElement element;
@@ -108,7 +121,9 @@ int main(int argc, char** argv) {
             continue;
         }
         uint16_t code = element.block->requestCode;
-        queue.answer(element, answerCode ? static_cast<int32_t>(code) : result);
+        int32_t answer = answered < results.size() ? results[answered] : result;
+        ++answered;
+        queue.answer(element, answerCode ? static_cast<int32_t>(code) : answer);
         if (exitOnStop && code == REQ_STOP) break;
     }
     queue.close();

@@ -1,0 +1,179 @@
+// The option parser and the add/modify/delete run of the task and job-queue front-ends.
+#include "cli/common/definition_command.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "include/qel_api.h"
+
+namespace qelcli {
+
+namespace {
+
+bool HasPrefix(std::string_view word) {
+    return word.size() >= 2 && (word[0] == '/' || word[0] == '-');
+}
+
+bool KnownLetter(const DefinitionCommand& command, std::string_view word) {
+    return HasPrefix(word) && std::strchr(command.optionLetters, Capital(word[1])) != nullptr;
+}
+
+// The option that the word names by its letters and form, whatever its value.
+const OptionSpec* FindOption(const DefinitionCommand& command, std::string_view word) {
+    if (!KnownLetter(command, word)) return nullptr;
+    for (std::size_t i = 0; i < command.optionCount; ++i) {
+        const OptionSpec& spec = command.options[i];
+        const std::size_t keyLength = std::strlen(spec.key);
+        if (spec.key[0] != Capital(word[1])) continue;
+        if (keyLength == 2 && (word.size() < 3 || Capital(word[2]) != spec.key[1])) continue;
+        if (spec.kind == OptionKind::Flag) {
+            if (word.size() == 1 + keyLength) return &spec;
+        } else if (word.size() > 1 + keyLength && word[1 + keyLength] == ':') {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+// A word that ends the text of a Words option: one of the program's own options written with
+// "/". Other words starting with "/", such as absolute paths, and words starting with "-"
+// belong to the text.
+bool EndsWords(const DefinitionCommand& command, std::string_view word) {
+    return word[0] == '/' && FindOption(command, word) != nullptr;
+}
+
+void PrintSyntax(const DefinitionCommand& command) {
+    std::fputs(command.syntaxText, stdout);
+    std::fflush(stdout);
+}
+
+int32_t BadParameter(const DefinitionCommand& command, const char* format,
+                     std::string_view text) {
+    std::printf(format, std::string(text).c_str());
+    PrintSyntax(command);
+    return RC_UNKNOWN_PARAMETER;
+}
+
+void StoreText(void* record, const OptionSpec& spec, std::string_view text) {
+    char* field = static_cast<char*>(record) + spec.offset;
+    const std::size_t n = text.size() < spec.size - 1 ? text.size() : spec.size - 1;
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, spec.size - n);
+}
+
+void StoreInt(void* record, std::size_t offset, int32_t value) {
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+void StoreChar(void* record, const OptionSpec& spec, char value) {
+    static_cast<char*>(record)[spec.offset] = value;
+}
+
+std::size_t ChangeWordOffset(const DefinitionCommand& command, int changeWord) {
+    return command.changeFlagsOffset + static_cast<std::size_t>(changeWord) * sizeof(int32_t);
+}
+
+}  // namespace
+
+int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words& words,
+                     std::size_t first) {
+    for (std::size_t i = first; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (!KnownLetter(command, word))
+            return BadParameter(command, "\nInvalid parameter found: %s\n", word);
+        const OptionSpec* spec = FindOption(command, word);
+        if (spec == nullptr) return BadParameter(command, "Invalid parameter found: %s\n", word);
+        std::string value =
+            spec->kind == OptionKind::Flag ? std::string() : word.substr(2 + std::strlen(spec->key));
+        switch (spec->kind) {
+        case OptionKind::Text:
+            StoreText(record, *spec, value);
+            break;
+        case OptionKind::Words:
+            while (i + 1 < words.size() && !EndsWords(command, words[i + 1]))
+                value += ' ' + words[++i];
+            StoreText(record, *spec, value);
+            break;
+        case OptionKind::Number:
+            StoreInt(record, spec->offset, ParseDecimal(value));
+            break;
+        case OptionKind::Letter:
+            StoreChar(record, *spec, FirstChar(value));
+            break;
+        case OptionKind::Flag:
+            StoreInt(record, spec->offset, 1);
+            break;
+        case OptionKind::Choice: {
+            const ChoiceWord* choice = spec->choices;
+            while (choice->word != nullptr && value != choice->word) ++choice;
+            if (choice->word == nullptr) return BadParameter(command, command.badChoiceFormat, value);
+            StoreChar(record, *spec, choice->letter);
+            break;
+        }
+        }
+        StoreInt(record, ChangeWordOffset(command, spec->changeWord), 1);
+    }
+    return 0;
+}
+
+bool ChangeWordSet(const DefinitionCommand& command, const void* record, int changeWord) {
+    int32_t value = 0;
+    std::memcpy(&value, static_cast<const char*>(record) + ChangeWordOffset(command, changeWord),
+                sizeof value);
+    return value != 0;
+}
+
+int32_t RunDefinitionCommand(const DefinitionCommand& command, DefinitionTarget& target,
+                             const Words& words) {
+    if (words.empty()) {
+        PrintNotEnoughParameters(command.programName);
+        PrintSyntax(command);
+        return RC_NOT_ENOUGH_PARAMETERS;
+    }
+    target.Init();
+    const char action = Capital(FirstChar(words[0]));
+    int32_t rc = 0;
+    switch (action) {
+    case 'A':
+    case 'M':
+        if (words.size() < 2) {
+            PrintNotEnoughParameters(command.programName);
+            PrintSyntax(command);
+            return RC_NOT_ENOUGH_PARAMETERS;
+        }
+        target.SetName(words[1]);
+        rc = ParseOptions(command, target.Record(), words, 2);
+        if (rc != 0) return rc;
+        rc = action == 'A' ? target.Add() : target.Modify();
+        break;
+    case 'D':
+        if (words.size() < 2) {
+            std::printf("\nInvalid syntax, not enough parameters.\n");
+            PrintResultLine(command.programName, RC_NOT_ENOUGH_PARAMETERS);
+            PrintSyntax(command);
+            return RC_NOT_ENOUGH_PARAMETERS;
+        } else {
+            std::string name = words[1];
+            rc = target.Remove(name.data());
+        }
+        break;
+    default:
+        PrintSyntax(command);
+        rc = RC_INVALID_ACTION;
+        break;
+    }
+    if (rc != 0) {
+        PrintQELAPIErrMsg(rc);
+    } else {
+        const char* done = action == 'A' ? "added" : action == 'M' ? "modified" : "deleted";
+        std::printf("%s %s.\n", command.noun, done);
+        std::fflush(stdout);
+        if (action == 'A') rc = target.AfterAdd();
+    }
+    PrintResultLine(command.programName, rc);
+    return rc;
+}
+
+}  // namespace qelcli
