@@ -2,8 +2,10 @@
 // fixed order window places, waiting tasks, running tasks, event snapshots, link states.
 #include "engine/run_state.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -22,6 +24,7 @@ constexpr int kMsgQueuedItemSaved = 14222;
 constexpr int kMsgActiveTaskSaved = 14225;
 
 WindowPlacesReader gWindowPlacesReader;
+std::chrono::milliseconds gLockBound{5000};
 
 void LogSaved(int messageNumber, std::string_view name) {
     char line[kLogLineSize];
@@ -94,6 +97,10 @@ void SaveLinks() {
 
 }  // namespace
 
+void SetRunStateLockBoundForTesting(std::chrono::milliseconds bound) {
+    gLockBound = bound;
+}
+
 void SetWindowPlacesReader(WindowPlacesReader reader) {
     gWindowPlacesReader = std::move(reader);
 }
@@ -103,8 +110,17 @@ int SaveStateOnShutdown() {
     // touches them.
     if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0) SaveEnvironment();
 
-    // A worker thread that did not end in time may still take the lock for a unit of work.
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    // A worker thread that did not end in time may still hold the lock for a unit of work:
+    // the save waits for it within a bound and otherwise leaves the lists alone.
+    std::unique_lock<std::recursive_mutex> hold(gEngineLock, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + gLockBound;
+    while (!hold.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            WriteLogLine("Run state not saved: the lists are still in use.");
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if ((gRestart & RESTART_SAVE_JOB_QUEUES) != 0) SaveJobQueues();
     if ((gRestart & RESTART_REQUEUE_INTERRUPTED) != 0) SaveInterruptedTasks();
     if ((gRestart & RESTART_SAVE_FILE_STATISTICS) != 0) SaveEvents();

@@ -2,6 +2,7 @@
 // (window places and the console font, waiting and running tasks, the file snapshots of the
 // events, the states of the task/event links). The load of the data file puts it back.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -36,5 +37,10 @@ void SetWindowPlacesReader(WindowPlacesReader reader);
 // are released. Each step runs only when its RESTART bit is set: the window places and the
 // console font into QEL.INI; every waiting task, queue by queue, as a 'W' record; every
 // running task as an 'A' record; every event and every link rewritten in place. A record
-// that cannot be written is reported by the writer and the save goes on. Returns 0.
+// that cannot be written is reported by the writer and the save goes on. When the engine lock
+// stays taken (a worker thread that did not end) for the bound, the record steps are left
+// out with a log line. Returns 0.
 int SaveStateOnShutdown();
+
+// The bound of the wait for the engine lock: 5 seconds; tests shorten it.
+void SetRunStateLockBoundForTesting(std::chrono::milliseconds bound);

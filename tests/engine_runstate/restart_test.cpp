@@ -16,6 +16,7 @@
 
 #include "engine/settings.h"
 #include "include/fixed_text.h"
+#include "platform/profile.h"
 #include "include/run_calendar.h"
 #include "resources/string_table.h"
 #include "tests/engine_datafile/engine_fixture.h"
@@ -267,6 +268,51 @@ TEST(Restart, RestartZeroLeavesQelIniAndQelDatAsTheyWereAndLogsNothingAtTheStop)
     std::vector<std::string> atStop = life.Texts();
     atStop.erase(atStop.begin(), atStop.begin() + static_cast<long>(before));
     EXPECT_EQ(atStop, std::vector<std::string>{QelString(14015)});   // only "Shutdown Initiated."
+}
+
+// The main window's place goes to CONSOLE COORDINATES at the stop, unless the window is
+// minimised: then QEL.INI keeps what it holds, here a place written while the scheduler ran.
+TEST(Restart, TheMainWindowPlaceIsSavedFromARestoredWindowOnly) {
+    struct Case {
+        std::vector<std::string> args;
+        bool saved;
+    };
+    const Case cases[] = {{{"NOSX"}, true}, {{"NOSX", "MIN"}, false}};
+    for (const Case& c : cases) {
+        qeltest::Workspace ws;
+        const auto rects = [](int32_t x, int32_t y, int32_t cx, int32_t cy) {
+            std::vector<int32_t> r(16, -1);
+            r[0] = x, r[1] = y, r[2] = cx, r[3] = cy;
+            return r;
+        };
+        const auto bytes = [](const std::vector<int32_t>& r) {
+            const auto* b = reinterpret_cast<const uint8_t*>(r.data());
+            return std::vector<uint8_t>(b, b + r.size() * sizeof(int32_t));
+        };
+        const std::vector<int32_t> place = rects(40, 30, 500, 340);
+        qelstart::WriteIni(ws, {{"VERSION", "03.01", {}},
+                                {"RESTART", "", {RESTART_SAVE_ENVIRONMENT | BLOCKED_QUEUE_ADD}},
+                                {"CONSOLE COORDINATES", "", bytes(place)}});
+        Life life(ws, qelstart::QelProgram(c.args));
+        ASSERT_TRUE(life.Started()) << life.Stderr();
+        ASSERT_TRUE(qelstart::WaitUntilServing(ws));
+        const std::vector<int32_t> other = rects(1, 2, 3, 4);
+        qelstart::WriteIni(ws, {{"CONSOLE COORDINATES", "", bytes(other)}});
+        const std::string ini = qeltest::ReadText(ws.File("QEL.INI"));
+        ASSERT_TRUE(life.Stop()) << life.Stderr();
+
+        Profile written;
+        ASSERT_EQ(written.Open(ws.File("QEL.INI")), 0);
+        std::vector<int32_t> stored(16, 0);
+        ASSERT_EQ(written.QueryData("QEL", "CONSOLE COORDINATES", stored.data(), 64), 0);
+        EXPECT_EQ(stored, c.saved ? place : other);
+        size_t fontSize = 0;
+        EXPECT_EQ(written.QueryDataSize("QEL", "FONTDLG", &fontSize), 0);
+        EXPECT_EQ(fontSize, static_cast<size_t>(kFontDlgSize));
+        if (!c.saved) {
+            EXPECT_EQ(qeltest::ReadText(ws.File("QEL.INI")), ini);
+        }
+    }
 }
 
 }  // namespace

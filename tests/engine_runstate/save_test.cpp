@@ -3,7 +3,10 @@
 // only from a restored main window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,40 @@ TEST_F(SaveTest, WindowPlacesReachTheProfileOnlyFromARestoredMainWindow) {
     uint8_t font[kFontDlgSize] = {};
     ASSERT_EQ(written.QueryData("QEL", "FONTDLG", font, sizeof font), 0);
     EXPECT_EQ(font[0], 'F');
+}
+
+TEST_F(SaveTest, ALockThatStaysTakenLeavesTheRecordsAloneWithinTheBound) {
+    LoadDefinitions();
+    Queue(1);
+    const Bytes before = FileBytes();
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread worker([&] {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    SetRunStateLockBoundForTesting(std::chrono::milliseconds(100));
+    gRestart = RESTART_SAVE_JOB_QUEUES;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SaveStateOnShutdown(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    SetRunStateLockBoundForTesting(std::chrono::milliseconds(5000));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_TRUE(Logged("Run state not saved: the lists are still in use."));
 }
 
 }  // namespace
