@@ -1,4 +1,4 @@
-// The run state survives a stop by the stop request and a restart of the real scheduler:
+// The run state survives a stop by qelstop and a restart of the real scheduler:
 // tasks waiting in a blocked job queue come back in their order, a task that was running is
 // queued again (its first run ended with the scheduler), nothing is queued twice; NOREQUEUE
 // and NORESTART free the records instead; and RESTART 0 leaves QEL.INI and QEL.DAT alone.
@@ -78,7 +78,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// One life of the scheduler, from its start to its stop by the stop request; the texts of the
+// One life of the scheduler, from its start to its stop by qelstop; the texts of the
 // log lines it wrote.
 class Life {
 public:
@@ -97,11 +97,13 @@ public:
         for (const std::string& t : Texts()) n += t.find(text) != std::string::npos;
         return n;
     }
-    // Stops it; false when the stop was refused or it did not end with 0.
+    // Stops it with qelstop once it serves its input queue; false when qelstop or the
+    // scheduler did not end with 0.
     bool Stop() {
-        if (qelstart::SendStopRequest(ws_) != 0) return false;
+        if (!qelstart::WaitUntilServing(ws_)) return false;
+        const qeltest::RunResult stop = ws_.Run({qeltest::BinPath("qelstop"), {}});
         const qeltest::RunResult end = process_.Wait(10s);
-        return end.exited && end.exitCode == 0;
+        return stop.exited && stop.exitCode == 0 && end.exited && end.exitCode == 0;
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
