@@ -443,6 +443,20 @@ void NotebookPage::AttachToNotebook(NotebookWindow* window, NotebookPageDef* ent
     entry_ = entry;
 }
 
+void NotebookPage::SetDialogUnitSize(int cx, int cy) {
+    unitHeight_ = cy;
+    setMinimumSize(DialogSizeToPixels(DialogUnitScaleFor(font()), cx, cy));
+}
+
+int NotebookPage::PlaceControl(int id, int x, int y, int cx, int cy) {
+    QWidget* control = ControlById(id);
+    if (control == nullptr) {
+        return kNoSuchControl;
+    }
+    control->setGeometry(DialogRectToPixels(DialogUnitScaleFor(font()), unitHeight_, x, y, cx, cy));
+    return 0;
+}
+
 bool NotebookPage::NoteUserEdit() {
     if (loading_) {
         return false;

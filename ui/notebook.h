@@ -23,6 +23,33 @@
 // command 551 (the dialog accelerator table); the page decides what it means, and it never
 // hides the page.
 //
+// A record notebook in outline (tests/ui_notebook/sample_notebook.* is a working one):
+//
+//   NotebookPage* MakeNamesPage() { return new TaskNamesPage; }   // a NotebookPage
+//   NotebookPageDef gTaskPages[] = {
+//       // proc, status, tab, dialog, focus, style, skip, reserved, cx, cy, Ctrl+PgUp, Ctrl+PgDn
+//       {MakeSelectPage, "", "", 322, 460, BKA_MAJOR, 0, 0, 230, 150, 317, 320, 0, nullptr},
+//       {MakeNamesPage, "", "", 320, 355, BKA_MAJOR, 0, 0, 230, 150, 322, 321, 0, nullptr}, ...};
+//
+//   class ScheduleTaskWindow : public NotebookWindow {
+//       ScheduleTaskWindow() : NotebookWindow(gTaskPages, 10, 546, UM_TASK_RECORD_CHANGED) {
+//           PostToSelf(UM_INIT);
+//       }
+//       uintptr_t UserMessageReceived(const UserMessage& m) override {
+//           if (m.msg == UM_INIT) { /* fill the texts */ BuildNotebook(); }
+//           if (m.msg == UM_TURN_TO_PAGE) { static const uint32_t codes[] = {320, 315, 317};
+//                                           TurnToPageOf(m.mp1, codes, 3); }
+//           ...
+//       }
+//       void NotebookPageSelected(const PageSelectedNotice& n) override {
+//           TurnRecordPage(n, reinterpret_cast<uintptr_t>(editing_), editing_ == previous_);
+//           previous_ = editing_;
+//       }
+//   };
+//   auto* frame = new NotebookFrame(261, title);   // the main window opens it
+//   frame->SetClient(new ScheduleTaskWindow);
+//   frame->AddTitleButton(573, "Save");
+//
 // Everything here runs on the main thread. Integer results: nonzero on success where the
 // function says so, as the builder's callers test them.
 #pragma once
@@ -260,6 +287,12 @@ public:
     NotebookWindow* Window() const { return window_; }
     const NotebookPageDef* Entry() const { return entry_; }
 
+    // A page laid out in dialog units of its font, as its template gives it: its size (the
+    // page's least size), and a control's place with y measured up from the page's bottom.
+    // PlaceControl returns 0, or kNoSuchControl.
+    void SetDialogUnitSize(int cx, int cy);
+    int PlaceControl(int id, int x, int y, int cx, int cy);
+
 protected:
     // UM_INIT: the controls from the record (Loading() is true meanwhile).
     virtual void LoadPage(uintptr_t record) { (void)record; }
@@ -290,6 +323,7 @@ protected:
 private:
     bool loading_ = true;
     uintptr_t record_ = 0;
+    int unitHeight_ = 0;
     NotebookWindow* window_ = nullptr;
     NotebookPageDef* entry_ = nullptr;
 };

@@ -205,6 +205,18 @@ protected:
     void ControlNotified(int, int) override {}
 };
 
+// A frame whose plain notebook window has built its notebook from the table.
+struct PlainNotebook {
+    PlainNotebook(NotebookPageDef* table, int count)
+        : frame(260, QStringLiteral("QEL System Configuration ")), window(new PlainNotebookWindow(table, count)) {
+        frame.SetClient(window);
+        notebook = window->BuildNotebook();
+    }
+    NotebookFrame frame;
+    PlainNotebookWindow* window;
+    Notebook* notebook = nullptr;
+};
+
 int gPlainPagesMade = 0;
 NotebookPage* MakePlainPage() {
     ++gPlainPagesMade;
@@ -218,10 +230,8 @@ TEST(NotebookBuilder, SkippedPagePassesTheTurnOn) {
         {MakePlainPage, "B", "~B", 803, 0, BKA_MAJOR, 0, 0, 50, 50, 0, 0, 0, nullptr},
     };
     gPlainPagesMade = 0;
-    NotebookFrame frame(260, QStringLiteral("QEL System Configuration "));
-    auto* window = new PlainNotebookWindow(table, 3);
-    frame.SetClient(window);
-    Notebook* notebook = window->BuildNotebook();
+    PlainNotebook plain(table, 3);
+    Notebook* notebook = plain.notebook;
     ASSERT_NE(notebook, nullptr);
     notebook->TurnToPage(table[1].pageId);   // forward from A
     EXPECT_EQ(notebook->TopPageId(), table[2].pageId);
@@ -231,29 +241,63 @@ TEST(NotebookBuilder, SkippedPagePassesTheTurnOn) {
     EXPECT_EQ(gPlainPagesMade, 2);
 }
 
+int gRefusals = 0;
+NotebookPage* MakePageAfterOneRefusal() {
+    if (gRefusals++ == 0) {
+        return nullptr;   // the page dialog cannot be made the first time
+    }
+    return MakePlainPage();
+}
+
+TEST(NotebookBuilder, PageThatCouldNotBeMadeIsTriedAgainOnTheNextTurn) {
+    NotebookPageDef table[2] = {
+        {MakePlainPage, "A", "~A", 821, 0, BKA_MAJOR, 0, 0, 50, 50, 0, 0, 0, nullptr},
+        {MakePageAfterOneRefusal, "B", "~B", 822, 0, BKA_MAJOR, 0, 0, 50, 50, 0, 0, 0, nullptr},
+    };
+    gRefusals = 0;
+    PlainNotebook plain(table, 2);
+    Notebook* notebook = plain.notebook;
+    ASSERT_NE(notebook, nullptr);
+    notebook->TurnToPage(table[1].pageId);
+    EXPECT_EQ(table[1].pageWindow, nullptr);   // the page stays empty
+    EXPECT_EQ(notebook->TopPageId(), table[1].pageId);
+    notebook->TurnToPage(table[0].pageId);
+    notebook->TurnToPage(table[1].pageId);
+    EXPECT_NE(table[1].pageWindow, nullptr);
+    EXPECT_EQ(gRefusals, 2);
+}
+
 TEST(NotebookBuilder, OnePageTableShowsItsPageAtOnce) {
     NotebookPageDef table[1] = {{MakePlainPage, "Only", "~Only", 811, 0, BKA_MAJOR, 0, 0, 80, 40, 0, 0, 0, nullptr}};
     gPlainPagesMade = 0;
-    NotebookFrame frame(260, QStringLiteral("QEL System Configuration "));
-    auto* window = new PlainNotebookWindow(table, 1);
-    frame.SetClient(window);
-    ASSERT_NE(window->BuildNotebook(), nullptr);
+    PlainNotebook plain(table, 1);
+    ASSERT_NE(plain.notebook, nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(window->NotebookControl()->PageCount(), 1);
+    EXPECT_EQ(plain.notebook->PageCount(), 1);
     EXPECT_NE(table[0].pageWindow, nullptr);
     EXPECT_TRUE(table[0].pageWindow->isVisible());
     EXPECT_EQ(gPlainPagesMade, 1);
 }
 
+TEST(NotebookBuilder, PageControlsPlacedInDialogUnitsFromTheBottom) {
+    NotebookPage page;
+    auto* field = new QLineEdit(&page);
+    page.RegisterControl(355, field);
+    page.SetDialogUnitSize(200, 100);
+    ASSERT_EQ(page.PlaceControl(355, 10, 80, 60, 12), 0);
+    const DialogUnitScale scale = DialogUnitScaleFor(page.font());
+    EXPECT_EQ(field->geometry(), DialogRectToPixels(scale, 100, 10, 80, 60, 12));
+    EXPECT_EQ(page.minimumSize(), DialogSizeToPixels(scale, 200, 100));
+    EXPECT_EQ(page.PlaceControl(999, 0, 0, 1, 1), kNoSuchControl);
+}
+
 TEST(NotebookBuilder, NoPageSizeLeavesTheFrameAlone) {
     NotebookPageDef table[1] = {{nullptr, "None", "~None", 0, 0, BKA_MAJOR, 0, 0, 0, 0, 0, 0, 0, nullptr}};
-    NotebookFrame frame(260, QStringLiteral("QEL System Configuration "));
-    auto* window = new PlainNotebookWindow(table, 1);
-    frame.SetClient(window);
-    ASSERT_NE(window->BuildNotebook(), nullptr);
-    EXPECT_FALSE(frame.isVisible());
-    EXPECT_EQ(FitNotebookFrameToPages(&frame, table, 1, 545), 0);
-    EXPECT_EQ(FitNotebookFrameToPages(&frame, table, 1, 999), 0);   // no notebook of that id
+    PlainNotebook plain(table, 1);
+    ASSERT_NE(plain.notebook, nullptr);
+    EXPECT_FALSE(plain.frame.isVisible());
+    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 545), 0);
+    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 999), 0);   // no notebook of that id
 }
 
 }  // namespace
