@@ -3,6 +3,7 @@
 #include "ui/entry_controls.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QRegularExpressionValidator>
@@ -160,6 +161,7 @@ ValDate::ValDate(QWidget* parent) : QLineEdit(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setDragEnabled(false);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void ValDate::SelectPosition(int position) { setSelection(position, 1); }
@@ -281,6 +283,8 @@ void ValDate::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event)
 void ValDate::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void ValDate::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+void ValDate::inputMethodEvent(QInputMethodEvent* event) { event->accept(); }
 
 bool ValDate::event(QEvent* event) {
     // The clipboard and undo keys that the line edit would claim as shortcuts stay with the

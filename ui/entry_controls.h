@@ -46,7 +46,7 @@ private:
 // month digit; Backspace and Left move one digit back (from the first month digit to the last
 // year digit); "+" and "-" move the date one day later or earlier; Space, Delete and every
 // other character change nothing and sound nothing. A click anywhere selects the first month
-// digit; dragging, paste, drop and the context menu cannot change the text. The field does not
+// digit; dragging, paste, drop, an input method and the context menu cannot change the text. The field does not
 // check the date; its dialog does.
 class ValDate : public QLineEdit {
 public:
@@ -63,6 +63,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

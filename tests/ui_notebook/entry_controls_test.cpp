@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <string>
@@ -143,6 +144,21 @@ TEST_F(EntryControls, IntegerFieldPasteObeysTheRules) {
     field.setText(QString());
     field.paste();
     EXPECT_EQ(field.text(), QStringLiteral("-4"));
+}
+
+TEST_F(EntryControls, InputMethodTextObeysTheRules) {
+    IntegerField number;
+    number.setText(QStringLiteral("12"));
+    ValDate date;
+    date.setText(QStringLiteral("12/31/1996"));
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{&number, &date}) {
+        Shown(field);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("x"));
+        QApplication::sendEvent(field, &commit);
+    }
+    EXPECT_EQ(number.text(), QStringLiteral("12"));
+    EXPECT_EQ(date.text(), QStringLiteral("12/31/1996"));
 }
 
 struct DateCase {
