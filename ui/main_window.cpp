@@ -44,6 +44,8 @@ constexpr int kHelpPanelUsingHelp = 0;
 // How often a stop waits for open boxes and dialogs to leave their loops before it stops
 // anyway.
 constexpr int kStopRetriesMax = 100;
+// The Exit question was answered Yes: the stop follows once no box or dialog is open.
+constexpr int kCmdExitConfirmed = 0x8020;
 
 MainWindow* gMainWindowInstance = nullptr;
 
@@ -291,6 +293,7 @@ void MainWindow::ControlNotified(int id, int code) {
     case CMD_KEYS_HELP: DisplayHelpPanel(kHelpPanelKeys); break;
     case CMD_DIALOG_ACCELERATOR: PostMainWindowCommand(CMD_EXIT); break;
     case CMD_EXIT: Exit(); break;
+    case kCmdExitConfirmed: StopAfterOpenWindows(StopRequest::Exit); break;
     default: break;
     }
 }
@@ -302,7 +305,7 @@ uintptr_t MainWindow::UserMessageReceived(const UserMessage& message) {
         ShowMessageBox((message.mp2 & 0xFFFF) == 1 ? MSG_ERROR : MSG_WARNING, message.text.c_str(), MB_OK);
         return 0;
     case UM_CLOSE_NOTEBOOK: CloseNotebook(static_cast<int>(message.mp1)); return 0;
-    case UM_STOP: Stop(); return 0;
+    case UM_STOP: StopAfterOpenWindows(StopRequest::StopRequest); return 0;
     default: return 0;
     }
 }
@@ -509,18 +512,21 @@ void MainWindow::Exit() {
     if (ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO | MB_DEFBUTTON2) != MBID_YES) {
         return;
     }
-    CloseNotebooks();
-    RunStopSequence(StopRequest::Exit);
+    StopAfterOpenWindows(StopRequest::Exit);
 }
 
-void MainWindow::Stop() {
-    // A stop that arrives while a box or dialog is open ends them as cancelled and stops once
-    // their loops are left, never inside them.
+void MainWindow::StopAfterOpenWindows(StopRequest how) {
+    // A stop that finds a box or dialog open ends them as cancelled and stops once their loops
+    // are left, never inside them; the notebooks close before the lists are released.
     if (stopRetries_ < kStopRetriesMax && EndModalWindows()) {
         ++stopRetries_;
-        PostToSelf(UM_STOP);
+        if (how == StopRequest::Exit) {
+            PostMainWindowCommand(kCmdExitConfirmed);
+        } else {
+            PostToSelf(UM_STOP);
+        }
         return;
     }
     CloseNotebooks();
-    RunStopSequence(StopRequest::StopRequest);
+    RunStopSequence(how);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/console_lines.h"
+#include "engine/qel.h"
 #include "platform/pm/control_window.h"
 
 class QMdiArea;
@@ -55,7 +56,7 @@ private:
     void CloseNotebook(int notebookId);
     void CloseNotebooks();
     void Exit();
-    void Stop();
+    void StopAfterOpenWindows(StopRequest how);
 
     QMdiArea* client_;
     QPointer<ConsoleFrame> consoles_[3];

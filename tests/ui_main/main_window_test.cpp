@@ -423,3 +423,57 @@ TEST_F(MainWindowTest, StopRequestDuringADialogEndsTheDialogFirstThenStops) {
     EXPECT_EQ(result, 0) << "the dialog ended as cancelled";
     EXPECT_FALSE(stoppedInsideTheDialog) << "the stop ran after the dialog's loop was left";
 }
+
+TEST_F(MainWindowTest, ConsolesOpenAtTheLastExitReopenAtInitWhenTheEnvironmentIsKept) {
+    const struct {
+        uint8_t restart;
+        bool reopened;
+    } cases[] = {{kDefaultRestart, true}, {kDefaultRestart & ~RESTART_SAVE_ENVIRONMENT, false}};
+    for (const auto& c : cases) {
+        main_.reset();
+        gRestart = c.restart;
+        gParms = kDefaultParms | PARMS_LOG_CONSOLE_OPEN | PARMS_RUNNING_CONSOLE_OPEN;
+        Main();
+        Pump();
+        EXPECT_EQ(Main().IsConsoleOpen(ConsoleKind::Log), c.reopened);
+        EXPECT_FALSE(Main().IsConsoleOpen(ConsoleKind::Status));
+        EXPECT_EQ(Main().IsConsoleOpen(ConsoleKind::Running), c.reopened);
+        EXPECT_EQ(gConsoleCount, c.reopened ? 2 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, AnOpenLogConsoleFollowsNewLines) {
+    SizeClient(600, 300);
+    Main().Command(CMD_LOG_CONSOLE);
+    Pump();
+    ConsoleClient* log = Main().ConsoleClientOf(ConsoleKind::Log);
+    for (int i = 0; i < 60; ++i) {
+        WriteLogLine(("Line " + std::to_string(i)).c_str());
+    }
+    Pump();
+    log->Repaint();
+    const int32_t count = static_cast<int32_t>(log->Lines().size());
+    ASSERT_LT(log->LinesThatFit(), count);
+    EXPECT_EQ(log->TopLine(), count - log->LinesThatFit() + 1) << "the last line is in sight";
+}
+
+TEST_F(MainWindowTest, AboutBoxClosesOnEscF3AndAltF4AndTheButton) {
+    Main();
+    const QKeyCombination keys[] = {Qt::Key_Escape, Qt::Key_F3, Qt::ALT | Qt::Key_F4, Qt::Key_Return};
+    for (const QKeyCombination key : keys) {
+        QTimer::singleShot(10, [key] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, key.key(), key.keyboardModifiers());
+        });
+        QTimer::singleShot(3000, [] {
+            if (auto* box = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+                box->DismissDialog(99);   // never waits forever
+            }
+        });
+        LogoParams params;
+        EXPECT_EQ(RunAboutDialog(&params, &Main()), 551) << QKeySequence(key).toString().toStdString();
+        EXPECT_NE(params.dialog, 0u) << "the dialog filled in its handle";
+    }
+    EXPECT_EQ(LogosShown(), 0) << "the About box is no logo and does not close by itself";
+}

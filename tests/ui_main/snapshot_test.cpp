@@ -17,6 +17,7 @@
 #include "engine/object_window.h"
 #include "engine/settings.h"
 #include "include/user_messages.h"
+#include "platform/file_io.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/stop_signal.h"
 #include "tests/support/test_kit.h"
@@ -110,22 +111,43 @@ TEST_F(Snapshots, LogSnapshotAfterClearWindowHoldsTheClearingLine) {
     EXPECT_EQ(text.substr(15), "On-line log cleared.\r\n");
 }
 
-TEST_F(Snapshots, ADirectoryNameFailsAtTheOpenWithItsErrorAndChangesNothing) {
+TEST_F(Snapshots, ADirectoryOrALockedFileFailsAtTheOpenWithItsErrorAndChangesNothing) {
     MainWindow main(QStringLiteral("QEL"));   // shows the boxes the object window posts
+    gParms2 = PARMS2_REPLACE_SNAPSHOTS;
+    const std::string locked = ws_.File("LOCKED.SNP");
+    ASSERT_TRUE(qeltest::WriteText(locked, "kept\r\n"));
+    FileOpenMode holder;
+    holder.access = FileAccess::Write;
+    holder.action = FileOpenAction::OpenExisting;
+    holder.share = FileShare::DenyWrite;
+    const int held = OpenFile(locked, holder);   // another open that denies writing
+    ASSERT_GE(held, 0);
+    const struct {
+        std::string name;
+        const char* report;
+    } cases[] = {
+        {ws_.dir(), "Error Opening Log File. RC: 5 (QELOBJ line: "},
+        {locked, "Error Opening Log File. RC: 32 (QELOBJ line: "},
+    };
     const std::set<std::string> before = Entries(ws_.dir());
-    std::snprintf(gSnapshotStatusFileName, kFileNameSize, "%s", ws_.dir().c_str());
-    Snap({UM_SNAPSHOT_STATUS});
-    ASSERT_TRUE(qeltest::WaitUntil(
-        [this] {
-            QApplication::processEvents();
-            return !boxes_.Boxes().empty();
-        },
-        2s));
-    const BoxRequest box = boxes_.Boxes().front();
-    EXPECT_EQ(box.title, "QEL Error");
-    EXPECT_EQ(box.text.rfind("Error Opening Log File. RC: 5 (QELOBJ line: ", 0), 0u) << box.text;
-    EXPECT_EQ(OnlineLogLines().back().substr(15), box.text) << "the failure is logged too";
+    size_t shown = 0;
+    for (const auto& c : cases) {
+        std::snprintf(gSnapshotStatusFileName, kFileNameSize, "%s", c.name.c_str());
+        Snap({UM_SNAPSHOT_STATUS});
+        ASSERT_TRUE(qeltest::WaitUntil(
+            [this, shown] {
+                QApplication::processEvents();
+                return boxes_.Boxes().size() > shown;
+            },
+            2s));
+        const BoxRequest box = boxes_.Boxes()[shown++];
+        EXPECT_EQ(box.title, "QEL Error");
+        EXPECT_EQ(box.text.rfind(c.report, 0), 0u) << box.text;
+        EXPECT_EQ(OnlineLogLines().back().substr(15), box.text) << "the failure is logged too";
+    }
+    CloseFile(held);
     EXPECT_EQ(Entries(ws_.dir()), before);
+    EXPECT_EQ(qeltest::ReadText(locked), "kept\r\n");
 }
 
 TEST_F(Snapshots, AWriteThatFailsReportsOnceAndAbandonsTheSnapshot) {
