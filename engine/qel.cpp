@@ -20,6 +20,7 @@
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/periodic_events.h"
+#include "engine/request_server.h"
 #include "engine/run_state.h"
 #include "engine/seams.h"
 #include "engine/sentrex.h"

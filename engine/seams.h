@@ -15,7 +15,5 @@ void RepaintStatusConsole();
 // Asks the Running Tasks console, when it is open, to repaint. Any thread.
 void RepaintRunningConsole();
 
-// The worker threads, each ending when it finds gShuttingDown set after a wake-up (the object
-// window thread when its stop is asked for).
+// The object window thread, which ends when its stop is asked for.
 void ObjectWindowThread(StopSignal& stop);
-void RequestServerThread(StopSignal& stop);

@@ -1,0 +1,185 @@
+#include "tests/engine_requests/requests_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/data_file.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/periodic_events.h"
+#include "engine/request_server.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "include/qel_api.h"
+#include "platform/file_io.h"
+
+namespace requests_test {
+
+namespace {
+
+void ResetEngine() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    for (EventNode* event = gEventList; event != nullptr; event = event->next) StopPeriodicEventThread(event);
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    gChildSessionCount = 0;
+    gIndependentSessionCount = 0;
+    gIntlDates = false;
+    gParms = 0;
+    gBusDays = 0x3E;   // Monday to Friday
+}
+
+void OpenDataFile(const std::string& path) {
+    FileOpenMode mode;
+    mode.access = FileAccess::ReadWrite;
+    mode.action = FileOpenAction::OpenOrCreate;
+    mode.share = FileShare::DenyWrite;
+    mode.writeThrough = true;
+    gDataFile = OpenFile(path, mode);
+}
+
+}  // namespace
+
+void RequestsTest::SetUp() {
+    char pattern[] = "/tmp/qel_requests_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    log_ = dir_ + "/QEL.LOG";
+    program_ = dir_ + "/job.sh";
+    std::ofstream(program_) << "exit 0\n";
+    ResetEngine();
+    const int fd = OpenLogFile(log_.c_str(), true);
+    ASSERT_GE(fd, 0);
+    ASSERT_LT(SwapLogFile(fd), 0);
+    OpenDataFile(dir_ + "/QEL.DAT");
+    ASSERT_GE(gDataFile, 0);
+    ASSERT_EQ(WriteDataFileHeader(), 0);
+}
+
+void RequestsTest::TearDown() {
+    ResetEngine();
+    if (gDataFile >= 0) CloseFile(gDataFile);
+    gDataFile = -1;
+    CloseLogFile();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+int32_t RequestsTest::Serve(uint16_t code, const void* data, size_t size, uint16_t length) {
+    ApiRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.requestCode = code;
+    request.dataLength = length;
+    std::memcpy(request.data.bytes, data, size < sizeof request.data ? size : sizeof request.data);
+    request.result = RC_PENDING;
+    const int32_t result = ServeRequestBlock(request);
+    EXPECT_EQ(request.result, result);
+    return result;
+}
+
+int32_t RequestsTest::ServeName(uint16_t code, std::string_view name) {
+    char text[NAME_FIELD_SIZE] = {};
+    std::memcpy(text, name.data(), std::min(name.size(), sizeof text - 1));
+    const uint16_t length = code == REQ_REMOVE_TASK ? 1240 : code == REQ_REMOVE_JOB_QUEUE ? 312 : 384;
+    return Serve(code, text, sizeof text, length);
+}
+
+int32_t RequestsTest::ServeSignal(int16_t kind, std::string_view first, std::string_view second) {
+    SignalData signal{};
+    signal.kind = kind;
+    Put(signal.firstName, first);
+    Put(signal.secondName, second);
+    return Serve(kind >= SIGNAL_TASK ? REQ_SIGNAL : REQ_RESET, signal);
+}
+
+std::vector<std::string> RequestsTest::LogTexts() const {
+    std::ifstream in(log_, std::ios::binary);
+    std::vector<std::string> texts;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "MM/DD HH:MM:SS " precedes every text.
+        texts.push_back(line.size() >= 15 ? line.substr(15) : std::string());
+    }
+    return texts;
+}
+
+bool RequestsTest::Logged(std::string_view text) const {
+    for (const std::string& line : LogTexts()) {
+        if (line == text) return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> RequestsTest::FileBytes() const {
+    std::ifstream in(dir_ + "/QEL.DAT", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> RequestsTest::StoredAt(int32_t dataOffset, size_t length) const {
+    const std::vector<uint8_t> bytes = FileBytes();
+    if (dataOffset <= 0 || static_cast<size_t>(dataOffset) + length > bytes.size()) return {};
+    return std::vector<uint8_t>(bytes.begin() + dataOffset, bytes.begin() + dataOffset + static_cast<long>(length));
+}
+
+int32_t RequestsTest::Reload() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    for (EventNode* event = gEventList; event != nullptr; event = event->next) StopPeriodicEventThread(event);
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    return LoadDataFile();
+}
+
+TaskData NewTask(std::string_view name, std::string_view program) {
+    TaskData task;
+    std::memset(&task, 0, sizeof task);
+    QELInitTaskData(&task);
+    Put(task.name, name);
+    Put(task.program, program);
+    return task;
+}
+
+JobQueueData NewQueue(std::string_view name) {
+    JobQueueData queue;
+    std::memset(&queue, 0, sizeof queue);
+    QELInitJobQueueData(&queue);
+    Put(queue.name, name);
+    return queue;
+}
+
+EventData NewEvent(std::string_view name, char type) {
+    EventData event;
+    std::memset(&event, 0, sizeof event);
+    Put(event.name, name);
+    event.typeLetter = type;
+    return event;
+}
+
+HolidayData NewHoliday(std::string_view date, std::string_view name) {
+    HolidayData holiday{};
+    Put(holiday.date, date);
+    Put(holiday.name, name);
+    return holiday;
+}
+
+TaskEventLinkData NewLink(std::string_view task, std::string_view event) {
+    TaskEventLinkData link{};
+    Put(link.taskName, task);
+    Put(link.eventName, event);
+    return link;
+}
+
+QueuedTaskNode* AddWaiting(JobQueueNode* queue, TaskNode* task, int32_t second) {
+    QueuedTaskNode* entry = NewNode<QueuedTaskNode>();
+    entry->rec.jobQueueId = queue->rec.id;
+    entry->rec.taskId = task->rec.id;
+    entry->rec.queuedAt.seconds = static_cast<uint8_t>(second);
+    std::memcpy(entry->rec.name, task->rec.name, sizeof entry->rec.name);
+    entry->task = task;
+    AddQueuedTaskAtHead(queue, entry);
+    return entry;
+}
+
+}  // namespace requests_test
