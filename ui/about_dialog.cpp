@@ -1,7 +1,6 @@
 // The About box, the logo and its time-out thread.
 #include "ui/about_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -18,6 +17,7 @@
 
 namespace {
 
+constexpr int kIcon = 0;   // the program icon, a static control
 constexpr int kButton = 551;
 constexpr int kNameText = 839;
 constexpr int kVersionText = 906;
@@ -78,9 +78,10 @@ AboutDialog::AboutDialog(LogoParams* params, QWidget* parent) : QelDialog(parent
     PlaceControl(kNameText, 57, 56, 104, 8);
     PlaceControl(kVersionText, 36, 46, 148, 8);
     const QSize iconSize = icon->sizeHint();
-    RegisterControl(0, icon);
-    PlaceControl(0, 4, 48, 0, 0);
-    icon->resize(iconSize);
+    RegisterControl(kIcon, icon);
+    PlaceControl(kIcon, 4, 48, 0, 0);
+    // The icon's place is its bottom-left corner.
+    icon->setGeometry(icon->x(), icon->y() - iconSize.height(), iconSize.width(), iconSize.height());
     SetControlText(kVersionText, QelString(14070) + gVersionText + QelString(777));
     SetControlText(kButton, BuildStampLine());
 }

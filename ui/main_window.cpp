@@ -3,12 +3,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QAbstractButton>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QShortcut>
 
 #include <mutex>
