@@ -261,6 +261,8 @@ TEST(Restart, RestartZeroLeavesQelIniAndQelDatAsTheyWereAndLogsNothingAtTheStop)
     Life life(ws, qelstart::QelProgram());
     ASSERT_TRUE(life.Started()) << life.Stderr();
     ASSERT_TRUE(life.WaitForLogged("Task W1 added to the HELD queue.", 1));
+    // The start logs its Sentrex line after the load; the stop's lines are the ones after it.
+    ASSERT_TRUE(life.WaitForLogged(QelString(16002), 1));
     const std::string data = qeltest::ReadText(ws.File("QEL.DAT"));
     const std::string ini = qeltest::ReadText(ws.File("QEL.INI"));
     const size_t before = life.Texts().size();
