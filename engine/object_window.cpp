@@ -13,6 +13,7 @@
 #include "engine/console_lines.h"
 #include "engine/engine_state.h"
 #include "engine/log.h"
+#include "engine/reports.h"
 #include "engine/settings.h"
 #include "include/user_messages.h"
 #include "platform/file_io.h"
@@ -32,7 +33,11 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 
 std::mutex gQueueLock;
 std::condition_variable gQueueChanged;
-std::deque<uint32_t> gRequests;
+struct Request {
+    uint32_t msg;
+    std::string path;   // the file of a report
+};
+std::deque<Request> gRequests;
 bool gServing = false;
 
 enum : int {
@@ -96,21 +101,25 @@ int WriteLogSnapshot() {
     return WriteSnapshot(name.c_str(), OnlineLogLines(), kMsgClosingLog);
 }
 
-void ObjectWndProc(uint32_t msg) {
+void ObjectWndProc(uint32_t msg, const std::string& path) {
     switch (msg) {
     case UM_SNAPSHOT_STATUS: WriteStatusSnapshot(); break;
     case UM_SNAPSHOT_LOG: WriteLogSnapshot(); break;
-    default: break;   // the reports are served here once they exist
+    case UM_REPORT_HOLIDAYS: WriteHolidayReport(path); break;
+    case UM_REPORT_EVENTS: WriteEventReport(path); break;
+    case UM_REPORT_TASKS: WriteTaskReport(path); break;
+    case UM_REPORT_JOB_QUEUES: WriteJobQueueReport(path); break;
+    default: break;
     }
 }
 
-int PostObjectWindowMessage(uint32_t msg) {
+int PostObjectWindowMessage(uint32_t msg, std::string path) {
     {
         std::lock_guard<std::mutex> hold(gQueueLock);
         if (!gServing) {
             return kObjectWindowNotRunning;
         }
-        gRequests.push_back(msg);
+        gRequests.push_back({msg, std::move(path)});
     }
     gQueueChanged.notify_one();
     return 0;
@@ -123,7 +132,7 @@ void ObjectWindowThread(StopSignal& stop) {
         gServing = true;
     }
     for (;;) {
-        uint32_t msg = 0;
+        Request request;
         {
             std::unique_lock<std::mutex> hold(gQueueLock);
             gQueueChanged.wait_for(hold, kStopPoll, [] { return !gRequests.empty(); });
@@ -134,9 +143,9 @@ void ObjectWindowThread(StopSignal& stop) {
                 }
                 continue;
             }
-            msg = gRequests.front();
+            request = std::move(gRequests.front());
             gRequests.pop_front();
         }
-        ObjectWndProc(msg);
+        ObjectWndProc(request.msg, request.path);
     }
 }

@@ -1,19 +1,21 @@
-// The object window: a thread of its own that writes the snapshot files (and, later, the
-// reports) one request after another, so that the windows stay responsive while a file is
+// The object window: a thread of its own that writes the snapshot files and the reports one
+// request after another, so that the windows stay responsive while a file is
 // written. It has no widgets: its boxes are posted to the main window (UM_SHOW_MESSAGE).
 #pragma once
 #include <cstdint>
+#include <string>
 
 class StopSignal;
 
 constexpr int kObjectWindowNotRunning = -1;   // no object window thread serves requests
 
 // Queues a request (UM_SNAPSHOT_STATUS, UM_SNAPSHOT_LOG, UM_REPORT_*) for the object window
-// thread. Any thread; never waits. Returns 0, or kObjectWindowNotRunning.
-int PostObjectWindowMessage(uint32_t msg);
+// thread; a report carries the path of the file chosen for it. Any thread; never waits.
+// Returns 0, or kObjectWindowNotRunning.
+int PostObjectWindowMessage(uint32_t msg, std::string path = {});
 
 // Serves one request on the calling thread, as the object window does.
-void ObjectWndProc(uint32_t msg);
+void ObjectWndProc(uint32_t msg, const std::string& path = {});
 
 // The thread: serves the queued requests in the order they were posted until its stop is
 // asked for; a request that is running then, and those queued before the stop, are finished.

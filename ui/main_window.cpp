@@ -27,6 +27,7 @@
 #include "ui/console_window.h"
 #include "ui/main_window_port.h"
 #include "ui/placeholder_commands.h"
+#include "ui/report_commands.h"
 
 int16_t gConsoleCount = 0;
 

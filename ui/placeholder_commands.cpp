@@ -1,11 +1,10 @@
-// Boxes in place of the dialogs, notebooks and reports that are not built yet: each says so
+// Boxes in place of the dialogs and notebooks that are not built yet: each says so
 // and changes nothing.
 #include "ui/placeholder_commands.h"
 
 #include <string>
 
 #include "engine/log.h"
-#include "include/user_messages.h"
 
 namespace {
 
@@ -49,13 +48,4 @@ QWidget* OpenScheduleTaskNotebook(QWidget*) {
 QWidget* OpenJobQueueNotebook(QWidget*) {
     NotAvailable("Job Queue Configuration notebook");
     return nullptr;
-}
-
-void RequestReport(unsigned reportMessage) {
-    switch (reportMessage) {
-    case UM_REPORT_HOLIDAYS: NotAvailable("Holidays report"); break;
-    case UM_REPORT_EVENTS: NotAvailable("Events report"); break;
-    case UM_REPORT_TASKS: NotAvailable("Tasks report"); break;
-    default: NotAvailable("Job Queues report"); break;
-    }
 }

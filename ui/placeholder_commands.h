@@ -1,4 +1,4 @@
-// The dialogs, notebooks and reports that the main window's menu opens. Each stands here
+// The dialogs and notebooks that the main window's menu opens. Each stands here
 // until the window it opens is built; each is then replaced by the real one, entry by entry.
 #pragma once
 
@@ -18,7 +18,3 @@ void RunSignalResetDialog(int command, QWidget* owner);
 QWidget* OpenSystemConfigurationNotebook(QWidget* owner);   // 508
 QWidget* OpenScheduleTaskNotebook(QWidget* owner);          // 512
 QWidget* OpenJobQueueNotebook(QWidget* owner);              // 527
-
-// The Reports menu: UM_REPORT_HOLIDAYS, UM_REPORT_EVENTS, UM_REPORT_TASKS or
-// UM_REPORT_JOB_QUEUES for the object window.
-void RequestReport(unsigned reportMessage);
