@@ -40,11 +40,6 @@ QWidget* OpenSystemConfigurationNotebook(QWidget*) {
     return nullptr;
 }
 
-QWidget* OpenScheduleTaskNotebook(QWidget*) {
-    NotAvailable("Schedule Task notebook");
-    return nullptr;
-}
-
 QWidget* OpenJobQueueNotebook(QWidget*) {
     NotAvailable("Job Queue Configuration notebook");
     return nullptr;

@@ -1,0 +1,143 @@
+#include "tests/ui_task_notebook/notebook_fixture.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "engine/data_file.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "platform/file_io.h"
+#include "tests/support/test_kit.h"
+
+namespace tasknb_test {
+
+void Pump() {
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void NotebookTest::SetUp() {
+    char pattern[] = "/tmp/qel_tasknb_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    gParms = 0;
+    const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
+    ASSERT_GE(log, 0);
+    SwapLogFile(log);
+    FileOpenMode mode;
+    mode.access = FileAccess::ReadWrite;
+    mode.action = FileOpenAction::OpenOrCreate;
+    mode.share = FileShare::DenyWrite;
+    mode.writeThrough = true;
+    gDataFile = OpenFile(DataPath(), mode);
+    ASSERT_GE(gDataFile, 0);
+    ASSERT_EQ(WriteDataFileHeader(), 0);
+    services_ = std::make_unique<ScriptedPmServices>();
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    queue_ = NewNode<JobQueueNode>();
+    queue_->rec.id = 1;
+    SetFieldText(queue_->rec.name, "QUEUE1");
+    queue_->rec.maxRunningTasks = 5;
+    queue_->rec.rules = DefaultEligibilityBlock();
+    queue_->rec.priorityClass = PRIORITY_TASK;
+    AddJobQueueAtHead(queue_);
+    ++gJobQueueCount;
+    gMaxJobQueueId = 1;
+    ASSERT_GT(WriteNodeRecord(*queue_), 0);
+}
+
+void NotebookTest::TearDown() {
+    window_ = nullptr;
+    frame_.reset();
+    Pump();
+    services_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        FreeAllLists();
+    }
+    if (gDataFile >= 0) CloseFile(gDataFile);
+    gDataFile = -1;
+    CloseLogFile();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<uint8_t> NotebookTest::FileBytes() const {
+    std::ifstream in(DataPath(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string NotebookTest::LogText() const {
+    return qeltest::ReadText(dir_ + "/QEL.LOG");
+}
+
+std::vector<std::string> NotebookTest::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const BoxRequest& box : services_->Boxes()) texts.push_back(box.text);
+    return texts;
+}
+
+TaskNode* NotebookTest::AddTask(int32_t id, const std::string& name, const std::string& program) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    TaskNode* t = NewNode<TaskNode>();
+    t->rec.id = id;
+    SetFieldText(t->rec.name, name);
+    SetFieldText(t->rec.description, "test task");
+    SetFieldText(t->rec.program, program);
+    t->rec.maxConcurrentRuns = 1;
+    t->rec.rules = DefaultEligibilityBlock();
+    t->rec.runOption = RUN_RECURRING;
+    t->rec.sessionType = SESSION_DEFAULT;
+    t->rec.jobQueueId = 1;
+    AddTaskAtHead(t);
+    ++gTaskCount;
+    if (id > gMaxTaskId) gMaxTaskId = id;
+    EXPECT_GT(WriteNodeRecord(*t), 0);
+    return t;
+}
+
+EventNode* NotebookTest::AddEvent(int32_t id, const std::string& name, int16_t type, int32_t resetOnRun, int32_t taskId) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    EventNode* e = NewNode<EventNode>();
+    e->rec.id = id;
+    SetFieldText(e->rec.name, name);
+    e->rec.type = type;
+    e->rec.resetOnRun = resetOnRun;
+    e->rec.taskId = taskId;
+    AddEventAtHead(e);
+    ++gEventCount;
+    if (id > gMaxEventId) gMaxEventId = id;
+    return e;
+}
+
+ScheduleTaskWindow* NotebookTest::Open() {
+    frame_.reset(OpenScheduleTaskNotebook(nullptr));
+    window_ = dynamic_cast<ScheduleTaskWindow*>(dynamic_cast<NotebookFrame*>(frame_.get())->Client());
+    Pump();
+    return window_;
+}
+
+ControlWindow* NotebookTest::PageOf(int dialogId) const {
+    return dynamic_cast<ControlWindow*>(window_->Page(dialogId));
+}
+
+ControlWindow* NotebookTest::Turn(int dialogId) {
+    const NotebookPageDef* entry = window_->EntryOfDialog(static_cast<uint32_t>(dialogId));
+    EXPECT_NE(entry, nullptr) << dialogId;
+    if (entry != nullptr) window_->NotebookControl()->TurnToPage(entry->pageId);
+    Pump();
+    return PageOf(dialogId);
+}
+
+}  // namespace tasknb_test

@@ -1,0 +1,80 @@
+// A task defined only through the notebook runs at its time: the engine's tick evaluates it,
+// its job queue's dispatch starts it as a real child session, and the session writes a file.
+#include <filesystem>
+#include <mutex>
+
+#include "engine/eligibility.h"
+#include "engine/engine_state.h"
+#include "engine/job_queue_dispatch.h"
+#include "engine/lists.h"
+#include "engine/session_start.h"
+#include "include/fixed_text.h"
+#include "platform/termination_queue.h"
+#include "tests/support/test_kit.h"
+#include "tests/ui_task_notebook/notebook_fixture.h"
+#include "ui/task_pages.h"
+
+namespace tasknb_test {
+namespace {
+
+DATETIME Reading(int hours, int minutes, int seconds) {
+    DATETIME t{};
+    t.hours = static_cast<uint8_t>(hours);
+    t.minutes = static_cast<uint8_t>(minutes);
+    t.seconds = static_cast<uint8_t>(seconds);
+    t.day = 15;
+    t.month = 6;
+    t.year = 2027;
+    t.timezone = -1;
+    t.weekday = 2;   // a Tuesday
+    return t;
+}
+
+void Tick(const DATETIME& previous, const DATETIME& current) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        gPreviousClockReading = previous;
+        gCurrentClockReading = current;
+    }
+    EvaluateJobQueues();
+    EvaluateTasks();
+    RunDispatchPass();
+}
+
+using TaskRun = NotebookTest;
+
+TEST_F(TaskRun, ATaskDefinedInTheNotebookRunsAtItsTime) {
+    TerminationQueue termination;
+    CreateSessionManager(termination);
+    ScheduleTaskWindow* w = Open();
+    ASSERT_EQ(w->TopDialog(), DLG_TASK_NAMES);
+    PageOf(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "MARKER");
+    auto* dates = dynamic_cast<RecordPage*>(Turn(DLG_TASK_DATES_TIMES));
+    ASSERT_NE(dates, nullptr);
+    const int times[6] = {10, 0, 0, 10, 5, 0};
+    for (int i = 0; i < 6; ++i) dates->SetSpinValue(636 + i, times[i]);
+    ControlWindow* program = Turn(DLG_TASK_PROGRAM);
+    program->SetControlText(ID_PROGRAM_NAME, "/bin/sh");
+    program->SetControlText(ID_PARAMETERS, "-c \"echo ran > ran.txt\"");
+    program->SetControlText(ID_WORKING_DIRECTORY, dir_);
+    w->Command(CMD_SAVE_CHANGES);
+    ASSERT_FALSE(w->Modified());
+    ASSERT_EQ(gTaskCount, 1);
+
+    Tick(Reading(9, 50, 0), Reading(9, 55, 0));
+    EXPECT_EQ(gQueuedTaskCount, 0);
+    EXPECT_EQ(gActiveTaskList, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ran.txt"));
+
+    Tick(Reading(9, 59, 30), Reading(10, 0, 30));
+    ASSERT_NE(gActiveTaskList, nullptr);
+    EXPECT_EQ(FieldText(gActiveTaskList->taskName), "MARKER");
+    TerminationElement end;
+    ASSERT_EQ(termination.read(end, 5000), TQ_READ_OK);
+    EXPECT_EQ(end.notice.result, 0);
+    EXPECT_EQ(qeltest::ReadText(dir_ + "/ran.txt"), "ran\n");
+    DestroySessionManager();
+}
+
+}  // namespace
+}  // namespace tasknb_test

@@ -1,0 +1,617 @@
+// The Schedule Task notebook window, its Select page (choose, create, copy and delete tasks)
+// and ValidateTask.
+#include "ui/task_notebook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/data_file.h"
+#include "engine/date_text.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/seams.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "platform/pm/help.h"
+#include "resources/string_table.h"
+#include "ui/calendar_pages.h"
+#include "ui/record_page.h"
+#include "ui/dialog_titles.h"
+#include "ui/list_fillers.h"
+#include "ui/task_pages.h"
+
+namespace {
+
+EligibilityBlock* TaskBlock(uintptr_t record) {
+    return record == 0 ? nullptr : &reinterpret_cast<TaskNode*>(record)->rec.rules;
+}
+
+int16_t ChainLength(const TaskNode* task) {
+    int16_t count = 0;
+    for (const LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) ++count;
+    return count;
+}
+
+int Ask(const std::string& question) {
+    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
+}
+
+void Warn(const std::string& text) {
+    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
+}
+
+// The values of a new task.
+void InitNewTask(TaskNode* task) {
+    new (task) TaskNode{};
+    TaskRecord& rec = task->rec;
+    SetFieldText(rec.name, "-- New --");
+    SetFieldText(rec.description, "-- New Task --");
+    rec.runOption = RUN_RECURRING;
+    rec.maxConcurrentRuns = 1;
+    rec.oqValue = 1;
+    rec.rules = DefaultEligibilityBlock();
+    rec.sessionType = SESSION_DEFAULT;
+}
+
+// The Select page.
+class TaskSelectPage : public RecordPage {
+public:
+    TaskSelectPage() {
+        auto* outer = new QVBoxLayout(this);
+        auto* count = new QLabel(this);
+        outer->addWidget(count);
+        RegisterControl(ID_TASK_COUNT_TEXT, count);
+        auto* list = new QListWidget(this);
+        list->setMinimumHeight(list->fontMetrics().height() * 10);
+        outer->addWidget(list, 1);
+        RegisterControl(ID_TASK_LIST, list);
+        SubclassListBox(ID_TASK_LIST, *this);
+        auto* buttons = new QHBoxLayout();
+        const struct {
+            int id;
+            const char* text;
+        } kButtons[3] = {{ID_NEW_TASK, "N~ew"}, {ID_COPY_TASK, "~Copy"}, {ID_DELETE_TASK, "~Delete"}};
+        for (const auto& b : kButtons) {
+            auto* button = new QPushButton(QtMnemonicText(b.text), this);
+            buttons->addWidget(button);
+            RegisterControl(b.id, button);
+        }
+        buttons->addStretch(1);
+        outer->addLayout(buttons);
+    }
+
+    void ForgetTask(const TaskNode* task) {
+        if (selected_ == task) selected_ = nullptr;
+    }
+
+protected:
+    void LoadPage(uintptr_t record) override { Load(reinterpret_cast<TaskNode*>(record)); }
+    void StorePage() override {}
+    void LoadRecord(uintptr_t) override {}
+    void StoreRecord(uintptr_t) override {}
+
+    void ControlNotified(int id, int code) override {
+        switch (id) {
+        case ID_TASK_LIST:
+            if (code == LN_SELECT) Selected();
+            break;
+        case ID_NEW_TASK:
+            if (code == CMD_COMMAND) New();
+            break;
+        case ID_COPY_TASK:
+            if (code == CMD_COMMAND) Copy();
+            break;
+        case ID_DELETE_TASK:
+            if (code == CMD_COMMAND) Delete();
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    ScheduleTaskWindow* Notebook() const { return dynamic_cast<ScheduleTaskWindow*>(NotebookPage::Window()); }
+
+    void PostNew() {
+        QMetaObject::invokeMethod(this, [this] { New(); }, Qt::QueuedConnection);
+    }
+
+    void ShowCount() {
+        SetControlText(ID_TASK_COUNT_TEXT, "(" + std::to_string(gTaskCount) + " Defined)");
+    }
+
+    void Load(TaskNode* show) {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (gTaskCount == 0) {
+            // The notebook's own new record stays while there is nothing else to show.
+            if (Notebook() == nullptr || !Notebook()->EditingNewRecord()) PostNew();
+            return;
+        }
+        FillTaskListBox(ID_TASK_LIST, *this, false);
+        ShowCount();
+        int index = 0;
+        for (int i = 0; i < ListCount(ID_TASK_LIST); ++i) {
+            if (show != nullptr && ListItemHandle(ID_TASK_LIST, i) == reinterpret_cast<uintptr_t>(show)) index = i;
+        }
+        ListSelect(ID_TASK_LIST, -1);
+        ListSelect(ID_TASK_LIST, index);
+        if (auto* list = ControlAs<QListWidget>(ID_TASK_LIST)) {
+            if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
+    }
+
+    void Selected() {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        const int index = ListSelectedIndex(ID_TASK_LIST);
+        auto* task = reinterpret_cast<TaskNode*>(index < 0 ? 0 : ListItemHandle(ID_TASK_LIST, index));
+        if (task == nullptr || !IsTaskListed(task)) return;
+        ScheduleTaskWindow* window = Notebook();
+        if (task != selected_ || (window != nullptr && window->EditedTask() != task)) {
+            selected_ = task;
+            if (window != nullptr) window->SetTaskRecord(task, false);
+        }
+        if (window != nullptr) window->SetTitle(nullptr);
+    }
+
+    void MarkTitleNew() {
+        ScheduleTaskWindow* window = Notebook();
+        if (window == nullptr) return;
+        QWidget* frame = window->window();
+        QString title = frame->windowTitle();
+        const qsizetype bracket = title.indexOf(QLatin1Char('('));
+        if (bracket >= 0) title = title.left(bracket) + QStringLiteral("(--New--)");
+        else title += QStringLiteral(" (--New--)");
+        frame->setWindowTitle(title);
+    }
+
+    void New() {
+        MarkTitleNew();
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        TaskNode* task = nullptr;
+        if (CopyTask(nullptr, &task) != 0 || task == nullptr) return;
+        InitNewTask(task);
+        selected_ = task;
+        if (ScheduleTaskWindow* window = Notebook()) window->SetTaskRecord(task, true);
+        PostUserMessage(NotebookHandle(), UserMessage{UM_TURN_TO_PAGE, TURN_NAMES, 0, {}});
+    }
+
+    void Copy() {
+        ScheduleTaskWindow* window = Notebook();
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            if (selected_ == nullptr || !IsTaskListed(selected_)) return;
+            TaskNode* copy = nullptr;
+            if (CopyTask(selected_, &copy) != 0 || copy == nullptr) return;
+            char* name = copy->rec.name;
+            const size_t length = strnlen(name, NAME_FIELD_SIZE);
+            if (length < static_cast<size_t>(NAME_MAX_LENGTH)) {
+                name[length] = '$';
+                name[length + 1] = '\0';
+            } else {
+                name[NAME_MAX_LENGTH - 1] = '$';
+                name[NAME_MAX_LENGTH] = '\0';
+            }
+            selected_ = copy;
+            if (window != nullptr) {
+                window->SetTaskRecord(copy, true);
+                window->SetTitle("Copy");
+            }
+        }
+        if (window != nullptr) window->Command(CMD_SAVE_CHANGES);
+        PostUserMessage(NotebookHandle(), UserMessage{UM_TURN_TO_PAGE, TURN_NAMES, 0, {}});
+    }
+
+    void Delete() {
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && Ask(QelString(14086)) != MBID_YES) return;
+        bool watched = false;
+        bool none = false;
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            const int index = ListSelectedIndex(ID_TASK_LIST);
+            auto* task = reinterpret_cast<TaskNode*>(index < 0 ? 0 : ListItemHandle(ID_TASK_LIST, index));
+            if (task == nullptr || !IsTaskListed(task)) return;
+            for (const EventNode* e = gEventList; e != nullptr; e = e->next) {
+                if (e->rec.type == EVENT_JOB_TERMINATION && e->rec.taskId == task->rec.id) watched = true;
+            }
+            if (!watched) {
+                // Nothing of the notebook may point at the record once it is released.
+                selected_ = nullptr;
+                if (ScheduleTaskWindow* window = Notebook()) window->ForgetTask(task);
+                RemoveTask(task);
+                ListDelete(ID_TASK_LIST, index);
+                --gTaskCount;
+                ShowCount();
+                FreeNodeRecord(*task);
+                const std::string line = QelString(14088) + " " + std::string(FieldText(task->rec.name));
+                WriteLogLine(line.c_str());
+                FreeNode(task);
+                RepaintStatusConsole();
+                none = gTaskCount == 0;
+            }
+        }
+        if (watched) {
+            Warn(QelString(14220));
+            return;
+        }
+        if (none) PostNew();
+        else Load(nullptr);
+    }
+
+    TaskNode* selected_ = nullptr;
+};
+
+template <class Page>
+NotebookPage* MakePage() {
+    return new Page();
+}
+
+template <class Page>
+NotebookPage* MakeCalendarPage() {
+    return new Page(&TaskBlock);
+}
+
+template <DayCodesPage::Kind kind>
+NotebookPage* MakeDayCodesPage() {
+    return new DayCodesPage(kind, &TaskBlock);
+}
+
+struct PageEntry {
+    NotebookPageProc factory;
+    int status;
+    int tab;
+    uint32_t dialog;
+    uint32_t focus;
+};
+
+// The pages in tab order; each page's ring neighbours are the pages before and after it, with
+// Dependencies followed by Select, and Select preceded by Program Details.
+const PageEntry kPages[kTaskNotebookPages] = {
+    {&MakePage<TaskSelectPage>, 14097, 14109, DLG_TASK_SELECT, ID_TASK_LIST},
+    {&MakePage<TaskNamesPage>, 14098, 14110, DLG_TASK_NAMES, ID_TASK_NAME},
+    {&MakeCalendarPage<MonthsPage>, 14101, 14111, DLG_TASK_MONTHS, ID_MONTH_JANUARY},
+    {&MakeCalendarPage<DatesTimesPage>, 14102, 14112, DLG_TASK_DATES_TIMES, ID_EARLIEST_MONTH},
+    {&MakeDayCodesPage<DayCodesPage::Kind::WeekDays>, 14103, 14113, DLG_TASK_WEEK_DAYS, ID_SUNDAY},
+    {&MakeDayCodesPage<DayCodesPage::Kind::MonthDays>, 14104, 14114, DLG_TASK_MONTH_DAYS, ID_MONTH_DAY_1},
+    {&MakeCalendarPage<SpecialDaysPage>, 14105, 14115, DLG_TASK_SPECIAL_DAYS, ID_LAST_DAY},
+    {&MakePage<TaskSessionTypePage>, 14106, 14116, DLG_TASK_SESSION_TYPE, 579},
+    {&MakePage<TaskProgramPage>, 14107, 14117, DLG_TASK_PROGRAM, ID_PROGRAM_NAME},
+    {&MakePage<TaskDependenciesPage>, 14108, 14118, DLG_TASK_DEPENDENCIES, ID_DEFINED_EVENTS},
+};
+
+// The size of the page dialogs in dialog units: every page fits in it.
+constexpr int32_t kPageCx = 300;
+constexpr int32_t kPageCy = 180;
+
+// The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times, Program Details.
+constexpr uint32_t kTurnCodes[3] = {DLG_TASK_NAMES, DLG_TASK_DATES_TIMES, DLG_TASK_PROGRAM};
+
+// The page table; a notebook window of this kind exists at most once at a time.
+NotebookPageDef gTaskPageTable[kTaskNotebookPages];
+
+}  // namespace
+
+ScheduleTaskWindow::ScheduleTaskWindow()
+    : NotebookWindow(gTaskPageTable, kTaskNotebookPages, NOTEBOOK_SCHEDULE_TASK_ID, UM_TASK_RECORD_CHANGED) {
+    SetHelpPanel(1119);
+    PostToSelf(UM_INIT);
+}
+
+ScheduleTaskWindow::~ScheduleTaskWindow() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    ReleaseOwnRecord();
+}
+
+QWidget* ScheduleTaskWindow::Page(int dialogId) const {
+    const NotebookPageDef* entry = EntryOfDialog(static_cast<uint32_t>(dialogId));
+    return entry == nullptr ? nullptr : entry->pageWindow;
+}
+
+int ScheduleTaskWindow::TopDialog() const {
+    const NotebookPageDef* entry = TopEntry();
+    return entry == nullptr ? 0 : static_cast<int>(entry->dialogId);
+}
+
+void ScheduleTaskWindow::SetUp() {
+    editing_ = nullptr;
+    modified_ = false;
+    for (int i = 0; i < kTaskNotebookPages; ++i) {
+        NotebookPageDef& entry = gTaskPageTable[i];
+        entry = NotebookPageDef{};
+        entry.dialogProc = kPages[i].factory;
+        std::snprintf(entry.statusText, sizeof entry.statusText, "%s", QelString(kPages[i].status).c_str());
+        std::snprintf(entry.tabText, sizeof entry.tabText, "%s", QelString(kPages[i].tab).c_str());
+        entry.dialogId = kPages[i].dialog;
+        entry.focusId = kPages[i].focus;
+        entry.pageStyle = BKA_MAJOR;
+        entry.templateCx = kPageCx;
+        entry.templateCy = kPageCy;
+        entry.ringPrevious = kPages[i == 0 ? kTaskNotebookPages - 2 : i - 1].dialog;
+        entry.ringNext = kPages[(i + 1) % kTaskNotebookPages].dialog;
+    }
+    BuildNotebook();
+}
+
+bool ScheduleTaskWindow::EditedTaskExists() const {
+    return editing_ != nullptr && (editing_ == ownNew_ || IsTaskListed(editing_));
+}
+
+void ScheduleTaskWindow::SetTitle(const char* note) {
+    const std::string name = editing_ != nullptr ? std::string(FieldText(editing_->rec.name)) : std::string();
+    SetTitleWithName(window(), 14062, "-", name.c_str(), note);
+}
+
+void ScheduleTaskWindow::ReleaseOwnRecord() {
+    if (ownNew_ == nullptr) return;
+    TaskNode* task = ownNew_;
+    ownNew_ = nullptr;
+    if (editing_ == task) editing_ = nullptr;
+    if (previous_ == task) previous_ = nullptr;
+    // Its links go with it, also those already written to the data file.
+    while (task->firstLink != nullptr) {
+        DeleteTaskEventLink(task->firstLink);
+        --gLinkCount;
+    }
+    FreeNode(task);
+}
+
+void ScheduleTaskWindow::AbandonEdits() {
+    if (editing_ != nullptr && editing_ == ownNew_) {
+        ReleaseOwnRecord();
+    } else if (modified_ && editing_ != nullptr && IsTaskListed(editing_)) {
+        // Unsaved edits never stay live for the engine.
+        const int16_t links = ChainLength(editing_);
+        editing_->rec = undo_;
+        editing_->rec.linkCount = links;
+    }
+    modified_ = false;
+}
+
+void ScheduleTaskWindow::ForgetTask(const TaskNode* task) {
+    if (editing_ == task) {
+        editing_ = nullptr;
+        modified_ = false;
+    }
+    if (previous_ == task) previous_ = nullptr;
+    if (auto* select = dynamic_cast<TaskSelectPage*>(gTaskPageTable[0].pageWindow)) select->ForgetTask(task);
+}
+
+void ScheduleTaskWindow::SetTaskRecord(TaskNode* task, bool own) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    if (task != editing_) AbandonEdits();
+    previous_ = editing_;
+    editing_ = task;
+    if (own) ownNew_ = task;
+    if (task != nullptr) undo_ = task->rec;
+    modified_ = false;
+}
+
+uintptr_t ScheduleTaskWindow::UserMessageReceived(const UserMessage& message) {
+    switch (message.msg) {
+    case UM_INIT:
+        SetUp();
+        return 0;
+    case UM_SET_TASK_RECORD:
+        SetTaskRecord(reinterpret_cast<TaskNode*>(message.mp1), message.mp2 != 0);
+        return 0;
+    case UM_QUERY_TASK_RECORD: {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        return EditedTaskExists() ? reinterpret_cast<uintptr_t>(editing_) : 0;
+    }
+    case UM_TASK_RECORD_CHANGED:
+        SetTitle("Changed");
+        modified_ = true;
+        return 0;
+    case UM_TURN_TO_PAGE:
+        TurnTo(message.mp1, static_cast<int>(message.mp2));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void ScheduleTaskWindow::ControlNotified(int id, int code) {
+    if (code != CMD_COMMAND) return;
+    switch (id) {
+    case CMD_UNDO_CHANGES: Undo(); break;
+    case CMD_SAVE_CHANGES:
+    case CMD_NOTEBOOK_SAVE_BUTTON: Save(); break;
+    default: break;   // Help and Default have no function in this notebook
+    }
+}
+
+void ScheduleTaskWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
+    TaskNode* record;
+    bool store;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (editing_ != nullptr && !EditedTaskExists()) {
+            // A request removed the task meanwhile.
+            editing_ = previous_ = nullptr;
+            modified_ = false;
+        }
+        record = editing_;
+        store = previous_ == editing_ && editing_ != nullptr;
+    }
+    TurnRecordPage(notice, reinterpret_cast<uintptr_t>(record), store);
+    previous_ = editing_;
+}
+
+void ScheduleTaskWindow::TurnTo(uintptr_t code, int focusId) {
+    TurnToPageOf(code, kTurnCodes, 3);
+    if (focusId != 0) {
+        if (NotebookPage* top = TopPage()) top->FocusControl(focusId);
+    }
+}
+
+void ScheduleTaskWindow::SendToTopPage(uint32_t msg, uintptr_t mp1) {
+    const NotebookPageDef* top = TopEntry();
+    if (top != nullptr && top != &gTaskPageTable[0] && top->pageWindow != nullptr) {
+        SendUserMessage(top->pageWindow->Handle(), UserMessage{msg, mp1, 0, {}});
+    }
+}
+
+void ScheduleTaskWindow::Undo() {
+    TaskNode* record;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (!EditedTaskExists()) return;
+        // Links were written when they were made: the count follows the chain, not the copy.
+        const int16_t links = ChainLength(editing_);
+        editing_->rec = undo_;
+        editing_->rec.linkCount = links;
+        record = editing_;
+    }
+    SendToTopPage(UM_INIT, reinterpret_cast<uintptr_t>(record));
+    SetTitle(nullptr);
+    modified_ = false;
+}
+
+void ScheduleTaskWindow::Save() {
+    SendToTopPage(UM_STORE_PAGE, 0);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (editing_ == nullptr) return;
+        if (!EditedTaskExists()) {
+            // A request removed the listed task meanwhile: nothing is written.
+            editing_ = previous_ = nullptr;
+            modified_ = false;
+            TurnTo(0, 0);
+            return;
+        }
+    }
+    if (ValidateTask(editing_, this) != 0) return;
+    std::string line;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (!EditedTaskExists()) {
+            editing_ = previous_ = nullptr;
+            modified_ = false;
+            TurnTo(0, 0);
+            return;
+        }
+        TaskNode* task = editing_;
+        const bool isNew = task == ownNew_;
+        if (isNew) {
+            ++gTaskCount;
+            AddTaskAtHead(task);
+            ownNew_ = nullptr;
+        }
+        if (task->rec.id == 0) task->rec.id = ++gMaxTaskId;
+        bool written = true;
+        for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
+            link->rec.taskId = task->rec.id;
+            written &= WriteNodeRecord(*link) > 0;
+        }
+        written &= WriteNodeRecord(*task) > 0;
+        if (!written) {
+            // The failure was reported; the task stays modified and nothing is logged as done.
+            modified_ = true;
+            return;
+        }
+        line = QelString(isNew ? 14083 : 14084) + " " + std::string(FieldText(task->rec.name));
+        undo_ = task->rec;
+    }
+    WriteLogLine(line.c_str());
+    RepaintStatusConsole();
+    SetTitle(nullptr);
+    modified_ = false;
+}
+
+void ScheduleTaskWindow::CloseRequested() {
+    if (modified_ && Ask(QelString(14071)) != MBID_YES) return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        AbandonEdits();
+        ReleaseOwnRecord();
+    }
+    const WindowHandle main = MainWindowHandle();
+    if (main != 0) PostUserMessage(main, UserMessage{UM_CLOSE_NOTEBOOK, NOTEBOOK_SCHEDULE_TASK_ID, 0, {}});
+    else window()->hide();
+}
+
+int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
+    const WindowHandle notebook = window != nullptr ? window->Handle() : 0;
+    auto turn = [notebook](int code, int focus) {
+        if (notebook != 0) PostUserMessage(notebook, UserMessage{UM_TURN_TO_PAGE, static_cast<uintptr_t>(code),
+                                                                 static_cast<uintptr_t>(focus), {}});
+    };
+    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && Ask(QelString(14073)) != MBID_YES) return 1;
+    // Each step reads the record under the engine lock; no box is shown while it is held.
+    std::string name, program, directory;
+    bool duplicate = false;
+    int32_t dateOrder = COMPARE_EQUAL;
+    EligibilityBlock rules;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        name = FieldText(task->rec.name);
+        program = FieldText(task->rec.program);
+        directory = FieldText(task->rec.workingDirectory);
+        rules = task->rec.rules;
+        for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) {
+            if (t != task && strncmp(t->rec.name, task->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
+        }
+        char earliest[kDateTextSize] = {}, latest[kDateTextSize] = {};
+        FormatUsaDate(rules.earliestDate, earliest, DATE_MODE_LONG_YEAR);
+        FormatUsaDate(rules.latestDate, latest, DATE_MODE_LONG_YEAR);
+        dateOrder = CompareDates(latest, earliest);
+    }
+    if (name.empty()) {
+        Warn(QelString(14074));
+        turn(TURN_NAMES, 0);
+        return 1;
+    }
+    if (duplicate) {
+        Warn(QelString(14092));
+        turn(TURN_NAMES, ID_TASK_NAME);
+        return 1;
+    }
+    if (dateOrder == COMPARE_EARLIER) {
+        Warn(QelString(14076));
+        turn(TURN_DATES_TIMES, ID_LATEST_DAY);
+        return 1;
+    }
+    if (program.empty()) {
+        Warn("Program Name Required");
+        turn(TURN_PROGRAM, ID_PROGRAM_NAME);
+        return 1;
+    }
+    std::string path = program;
+    if (QueryPathKind(path.data(), false) != PATH_IS_FILE && Ask("Program does not exist. Save task anyway?") != MBID_YES) {
+        turn(TURN_PROGRAM, ID_PROGRAM_NAME);
+        return 1;
+    }
+    path = directory;
+    if (!directory.empty() && QueryPathKind(path.data(), true) != PATH_IS_DIRECTORY &&
+        Ask("Directory does not exist. Save task anyway?") != MBID_YES) {
+        turn(TURN_PROGRAM, ID_WORKING_DIRECTORY);
+        return 1;
+    }
+    if ((rules.calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0) Warn(QelString(14079));
+    bool anyWeekday = false;
+    for (int d = 0; d < 7; ++d) anyWeekday |= rules.calendar.weekdayCode(d) != DAY_DONT_RUN;
+    if (!anyWeekday) Warn(QelString(14080));
+    bool anyMonthDay = rules.calendar.lastDayCode() != DAY_DONT_RUN || rules.calendar.bytes[SPECIAL_RULE_BYTE] != 0;
+    for (int d = 1; d <= 31; ++d) anyMonthDay |= rules.calendar.monthDayCode(d) != DAY_DONT_RUN;
+    if (!anyMonthDay) Warn(QelString(14081));
+    bool anyMonth = false;
+    for (int m = 1; m <= 12; ++m) anyMonth |= rules.calendar.monthAllowed(m);
+    if (!anyMonth) Warn(QelString(14082));
+    return 0;
+}
+
+QWidget* OpenScheduleTaskNotebook(QWidget*) {
+    auto* frame = new NotebookFrame(NOTEBOOK_SCHEDULE_TASK_ID, QString::fromStdString(QelString(14062)));
+    frame->SetHelpPanel(1119);
+    frame->AddTitleButton(CMD_NOTEBOOK_SAVE_BUTTON, "~Save");
+    frame->SetClient(new ScheduleTaskWindow());
+    return frame;
+}
