@@ -132,6 +132,18 @@ int32_t RequestsTest::Reload() {
     return LoadDataFile();
 }
 
+int32_t LoadDataFileForTest(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    OpenDataFile(path);
+    if (gDataFile < 0) return -1;
+    const int32_t rc = LoadDataFile();
+    CloseFile(gDataFile);
+    gDataFile = -1;
+    return rc;
+}
+
 TaskData NewTask(std::string_view name, std::string_view program) {
     TaskData task;
     std::memset(&task, 0, sizeof task);

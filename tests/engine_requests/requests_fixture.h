@@ -47,6 +47,10 @@ protected:
     std::string log_;
 };
 
+// Opens a QEL.DAT as the scheduler opens it, loads it into the lists (freed first) and closes
+// it again: the result of LoadDataFile, or -1 when it cannot be opened.
+int32_t LoadDataFileForTest(const std::string& path);
+
 // Records with the library's defaults (and the job queue "Default" for tasks).
 TaskData NewTask(std::string_view name, std::string_view program);
 JobQueueData NewQueue(std::string_view name);
