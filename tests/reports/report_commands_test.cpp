@@ -1,25 +1,36 @@
 // Choosing the report file (a directory asks again, an existing file asks whether to replace
-// it), the report written by the real object window thread to the chosen file, the editor
-// started on exactly that path, and the failures of the open.
+// it), the menu commands with the report written by the real object window thread to the
+// chosen file, the editor started on exactly that path, and the failures of the open and of a
+// write.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <csignal>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/object_window.h"
+#include "engine/settings.h"
 #include "engine/reports.h"
 #include "include/user_messages.h"
+#include "platform/file_io.h"
 #include "platform/pm/editor.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "platform/profile.h"
 #include "platform/stop_signal.h"
 #include "resources/string_table.h"
 #include "tests/reports/report_fixture.h"
 #include "tests/support/test_kit.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
 #include "ui/report_commands.h"
 
 namespace {
@@ -96,38 +107,69 @@ TEST_F(ReportCommands, SelectReportFileAsksUntilItHasAName) {
     EXPECT_EQ(rpttest::ReadFileBytes(existing), "old");
 }
 
-// The menu command on the main thread, the report on the real object window thread, and the
-// editor started on the very path that was chosen, blanks and quotes included.
-TEST_F(ReportCommands, MenuCommandWritesOnTheObjectWindowAndOpensTheEditor) {
+// The menu commands of the real main window: the file is chosen on the main thread, the report
+// written by the real object window thread, and the editor started on the very path that was
+// chosen, blanks and quotes included. A failure on the object window thread reaches the main
+// window as a box.
+TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
     rpttest::FillGoldenDefinitions();
+    setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
+    Profile profile;
+    profile.Open(ws_.File("QEL.INI"));
+    gHini = &profile;
+    gParms = kDefaultParms;
     WorkerThread objectWindow;
     ASSERT_EQ(objectWindow.start(ObjectWindowThread), THREAD_STARTED);
     ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+    {
+        MainWindow main(QStringLiteral("QEL"));
+        main.show();
+        QApplication::processEvents();
 
-    const std::string path = ws_.File("my \"holiday\" report's.RPT");
-    services_.AnswerFileDialog(kDialogOk, path);
-    RequestReport(UM_REPORT_HOLIDAYS);
-    ASSERT_TRUE(qeltest::WaitUntil([&] { return !services_.EditedFiles().empty(); }, 5s));
-    EXPECT_EQ(services_.EditedFiles(), std::vector<std::string>{path});
-    EXPECT_EQ(rpttest::ReadFileBytes(path),
-              rpttest::ReadFileBytes(std::string(QEL_REPORT_GOLDEN_DIR) + "/HOLIDAY.RPT"));
-    ASSERT_EQ(services_.FileDialogs().size(), 1u);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(services_.FileDialogs()[0].initialName, std::string(cwd) + "/HOLIDAY.RPT");
+        const std::string path = ws_.File("my \"holiday\" report's.RPT");
+        services_.AnswerFileDialog(kDialogOk, path);
+        main.Command(CMD_REPORT_HOLIDAYS);
+        ASSERT_TRUE(qeltest::WaitUntil([&] { return !services_.EditedFiles().empty(); }, 5s));
+        EXPECT_EQ(services_.EditedFiles(), std::vector<std::string>{path});
+        const std::string golden = rpttest::ReadFileBytes(std::string(QEL_REPORT_GOLDEN_DIR) + "/HOLIDAY.RPT");
+        EXPECT_EQ(rpttest::ReadFileBytes(path), golden);
+        ASSERT_EQ(services_.FileDialogs().size(), 1u);
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        EXPECT_EQ(services_.FileDialogs()[0].initialName, std::string(cwd) + "/HOLIDAY.RPT");
 
-    // Cancel in the replace question: nothing is written and no editor starts.
-    services_.AnswerFileDialog(kDialogOk, path);
-    services_.AnswerBox(kBoxCancel);
-    RequestReport(UM_REPORT_JOB_QUEUES);
-    ASSERT_EQ(PostObjectWindowMessage(0), 0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(services_.EditedFiles().size(), 1u);
-    EXPECT_EQ(rpttest::ReadFileBytes(path),
-              rpttest::ReadFileBytes(std::string(QEL_REPORT_GOLDEN_DIR) + "/HOLIDAY.RPT"));
-
+        // Cancel in the replace question: nothing is written and no editor starts.
+        services_.AnswerFileDialog(kDialogOk, path);
+        services_.AnswerBox(kBoxCancel);
+        main.Command(CMD_REPORT_JOB_QUEUES);
+        // A file that another open holds against writing: the open fails on the object window
+        // thread and its box is shown by the main window.
+        FileOpenMode holder;
+        holder.access = FileAccess::Write;
+        holder.action = FileOpenAction::OpenExisting;
+        holder.share = FileShare::DenyWrite;
+        const int held = OpenFile(ws_.File("old.rpt"), holder);
+        ASSERT_GE(held, 0);
+        services_.AnswerFileDialog(kDialogOk, ws_.File("old.rpt"));
+        services_.AnswerBox(kBoxYes);
+        main.Command(CMD_REPORT_TASKS);
+        ASSERT_TRUE(qeltest::WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return services_.Boxes().size() >= 3;
+            },
+            5s));
+        CloseFile(held);
+        EXPECT_EQ(services_.Boxes()[2].title, "QEL Error");
+        EXPECT_EQ(services_.Boxes()[2].text.rfind("Error Opening Report File. RC: 32 (QELRPT line: ", 0), 0u)
+            << services_.Boxes()[2].text;
+        EXPECT_EQ(rpttest::ReadFileBytes(ws_.File("old.rpt")), "old");
+        EXPECT_EQ(services_.EditedFiles().size(), 1u);
+        EXPECT_EQ(rpttest::ReadFileBytes(path), golden);
+    }
     objectWindow.requestStop();
     EXPECT_TRUE(objectWindow.join(2s));
+    gHini = nullptr;
 }
 
 // The editor's command line keeps the path as one argument, whatever it holds.
@@ -170,6 +212,28 @@ TEST_F(ReportCommands, OpenFailuresAreShownAndStartNoEditor) {
         EXPECT_EQ(services.Boxes()[0].text.substr(0, c.box.size()), c.box);
         EXPECT_TRUE(services.EditedFiles().empty());
     }
+}
+
+// A line that cannot be written is shown once and ends the writing; the file is still closed
+// and shown in the editor with what it holds.
+TEST_F(ReportCommands, FailedWriteShowsOneBoxAndStillOpensTheEditor) {
+    rpttest::FillGoldenDefinitions();
+    const std::string path = ws_.File("TASK.RPT");
+    // Files of this process may not grow past 1000 bytes: the task report is longer.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int rc = WriteTaskReport(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(rc, REPORT_NOT_WRITTEN);
+    const std::vector<BoxRequest> boxes = services_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << "one box for the failed report, not one per line";
+    EXPECT_EQ(boxes[0].text.rfind("Error Writing To Report File. RC: ", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(services_.EditedFiles(), std::vector<std::string>{path});
+    EXPECT_LE(rpttest::ReadFileBytes(path).size(), 1000u);
 }
 
 }  // namespace
