@@ -54,6 +54,7 @@ QWidget* NewSliderLegend(QWidget* parent) {
         column->addWidget(label);
     }
     legend->setFixedHeight(84);
+    legend->setMinimumWidth(legend->sizeHint().width());
     return legend;
 }
 
@@ -315,7 +316,7 @@ SpecialDaysPage::SpecialDaysPage(BlockOfRecord blockOf)
     QGroupBox* group = nullptr;
     QVBoxLayout* outer = PageWithGroup(this, "Special Day of Month", &group);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(NewHeading(group, QStringLiteral(" 15 ")), 0, 4, 1, 2);
+    grid->addWidget(NewHeading(group, QStringLiteral(" 15 ")), 0, 5, 1, 2);
     grid->addWidget(NewSliderLegend(group), 2, 0);
     grid->addWidget(NewHeading(group, QStringLiteral("L")), 1, 1);
     QSlider* last = NewCodeSlider(group, 4);
@@ -330,8 +331,8 @@ SpecialDaysPage::SpecialDaysPage(BlockOfRecord blockOf)
     onOff->setFixedHeight(40);
     grid->addWidget(onOff, 2, 2, Qt::AlignBottom);
     for (int i = 0; i < 4; ++i) {
-        const int column = i < 2 ? i + 3 : i + 2;
-        grid->addWidget(NewHeading(group, QString::fromUtf8(kSpecialBits[i].heading)), 1, i < 2 ? i + 3 : i + 2);
+        const int column = 3 + i;
+        grid->addWidget(NewHeading(group, QString::fromUtf8(kSpecialBits[i].heading)), 1, column);
         QSlider* slider = NewCodeSlider(group, 2);
         grid->addWidget(slider, 2, column, Qt::AlignHCenter | Qt::AlignBottom);
         RegisterSlider(kSpecialBits[i].id, slider);

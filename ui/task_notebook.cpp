@@ -288,7 +288,7 @@ const PageEntry kPages[kTaskNotebookPages] = {
 };
 
 // The size of the page dialogs in dialog units: every page fits in it.
-constexpr int32_t kPageCx = 300;
+constexpr int32_t kPageCx = 360;
 constexpr int32_t kPageCy = 180;
 
 // The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times, Program Details.

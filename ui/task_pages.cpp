@@ -67,7 +67,6 @@ TaskNamesPage::TaskNamesPage() {
     RegisterControl(ID_TASK_NAME, name);
     auto* description = new QLineEdit(this);
     description->setMaxLength(DESCRIPTION_FIELD_SIZE - 2);
-    description->setMinimumWidth(description->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30);
     form->addRow(Label(this, "Task Description"), description);
     RegisterControl(ID_TASK_DESCRIPTION, description);
     auto* concurrent = new QSpinBox(this);

@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -349,6 +352,34 @@ TEST_F(ScheduleTask, ValidateTaskSteps) {
         EXPECT_EQ(w->TopDialog(), c.page == 0 ? DLG_TASK_SELECT : c.page) << c.what;
     }
     gParms = 0;
+}
+
+}  // namespace
+}  // namespace tasknb_test
+
+namespace tasknb_test {
+namespace {
+
+TEST_F(ScheduleTask, AFailedWriteKeepsTheTaskModifiedAndLogsNoSuccess) {
+    TaskNode* task = AddTask(1, "NOWRITE");
+    ScheduleTaskWindow* w = Open();
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "will not land");
+    Pump();
+    ASSERT_TRUE(w->Modified());
+    // The data file can no longer be written.
+    const int writable = gDataFile;
+    gDataFile = open(DataPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(gDataFile, 0);
+    w->Command(CMD_SAVE_CHANGES);
+    close(gDataFile);
+    gDataFile = writable;
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(LogText().find("Task edited: NOWRITE"), std::string::npos);
+    EXPECT_NE(w->window()->windowTitle().toStdString().find("(Changed)"), std::string::npos);
+    // The next save, with the file writable again, lands.
+    w->Command(CMD_SAVE_CHANGES);
+    EXPECT_FALSE(w->Modified());
+    EXPECT_TRUE(StoredAsIs(FileBytes(), task));
 }
 
 }  // namespace
