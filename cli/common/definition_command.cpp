@@ -41,7 +41,7 @@ const OptionSpec* FindOption(const DefinitionCommand& command, std::string_view 
 // "/". Other words starting with "/", such as absolute paths, and words starting with "-"
 // belong to the text.
 bool EndsWords(const DefinitionCommand& command, std::string_view word) {
-    return word[0] == '/' && FindOption(command, word) != nullptr;
+    return !word.empty() && word[0] == '/' && FindOption(command, word) != nullptr;
 }
 
 void PrintSyntax(const DefinitionCommand& command) {

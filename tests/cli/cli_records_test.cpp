@@ -76,18 +76,21 @@ TEST_F(FrontEndRecord, TaskAddFillsEveryOptionAndItsChangeWord) {
 }
 
 TEST_F(FrontEndRecord, TaskModifySendsTheDefaultsAndOnlyTheGivenWords) {
-    ApiRequest block = SendOne("qel_task", {"M", "NIGHTLY", "/mc:5", "/S:DEFAULT"});
+    ApiRequest block =
+        SendOne("qel_task", {"M", "NIGHTLY", "/mc:5", "/S:DEFAULT", "/qp:99999999999"});
     EXPECT_EQ(block.requestCode, REQ_MODIFY_TASK);
     const TaskData& t = block.data.task;
     EXPECT_EQ(t.maxConcurrentRuns, 5);
     EXPECT_EQ(t.sessionType, SESSION_DEFAULT);
+    EXPECT_EQ(t.priority, INT32_MAX);  // held to the field's range; the scheduler refuses it
     EXPECT_EQ(FieldText(t.description), "");  // no default description on a modify
     EXPECT_EQ(FieldText(t.jobQueueName), "Default");
     EXPECT_EQ(FieldText(t.earliestDate), "01/01/1993");
     EXPECT_EQ(FieldText(t.latestTime), "23:59:59");
     EXPECT_EQ(t.runOption, RUN_RECURRING);
     EXPECT_EQ(FieldText(t.calendar.months), "ALL");
-    EXPECT_EQ(SetWords(reinterpret_cast<const int32_t*>(&t.changeFlags), 26), (std::vector<int>{4, 10}));
+    EXPECT_EQ(SetWords(reinterpret_cast<const int32_t*>(&t.changeFlags), 26),
+              (std::vector<int>{4, 10, 12}));
 }
 
 // The words of /P: and /D: run to the next option of the program: absolute paths and words
@@ -106,6 +109,7 @@ TEST_F(FrontEndRecord, TaskWordsOfParametersAndDescription) {
          "a -b /dev/null"},
         {{"-P:a", "b", "-d:c", "d"}, "a b -d:c d", "Created by QEL_TASK"},
         {{"-P:a", "b", "/d:c", "d"}, "a b", "c d"},
+        {{"/P:a", "", "b"}, "a  b", "Created by QEL_TASK"},
         {{"/P:" + std::string(300, 'p')}, nullptr, "Created by QEL_TASK"},
     };
     for (const Row& row : rows) {
