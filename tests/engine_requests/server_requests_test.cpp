@@ -10,7 +10,9 @@
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/input_queue.h"
+#include "platform/ipc_codes.h"
 #include "platform/named_sem.h"
+#include "platform/pm/scripted_pm_services.h"
 #include "platform/stop_signal.h"
 #include "tests/engine_requests/requests_fixture.h"
 #include "tests/support/test_kit.h"
@@ -243,6 +245,53 @@ TEST_F(RequestsTest, QueuedRequestsAreServedHighestPriorityFirst) {
     EXPECT_EQ(log[0], "** third, priority 5");
     EXPECT_EQ(log[1], "** first, priority 0");
     EXPECT_EQ(log[2], "** second, priority 0");
+}
+
+TEST_F(RequestsTest, WithAlarmSetEveryRequestSoundsTheNoteAlarmAlsoWhenItFails) {
+    ScriptedPmServices services;
+    gParms = PARMS_ALARM;
+    EXPECT_EQ(ServeName(REQ_REMOVE_TASK, "None"), RC_TASK_NOT_DEFINED);
+    EXPECT_EQ(Serve(REQ_ACTIVE_TASK_COUNT, nullptr, 0, 0), 0);
+    EXPECT_EQ(Serve(4112, nullptr, 0, 0), RC_UNKNOWN_REQUEST);
+    EXPECT_EQ(services.Alarms(), std::vector<AlarmKind>(3, AlarmKind::Note));
+    gParms = 0;
+    EXPECT_EQ(ServeName(REQ_REMOVE_TASK, "None"), RC_TASK_NOT_DEFINED);
+    EXPECT_EQ(services.Alarms().size(), 3u);
+}
+
+// Requests still queued when the stop begins are not served, and their senders stop waiting.
+TEST_F(RequestsTest, RequestsQueuedAtTheStopAreDroppedAndTheirSendersReleased) {
+    qeltest::Workspace ws;
+    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
+    NamedEventSem mainSem;
+    ASSERT_EQ(mainSem.create(kMainSemName), 0);
+    InputQueue queue;
+    ASSERT_EQ(queue.create(mainSem), 0);
+    std::vector<std::shared_ptr<RequestBlock>> blocks;
+    for (uint32_t priority : {0u, 3u, 9u}) {
+        auto block = std::make_shared<RequestBlock>();
+        std::memset(block.get(), 0, sizeof *block);
+        block->requestCode = REQ_ADD_TO_LOG;
+        block->dataLength = 4;
+        std::memcpy(block->data.text, "late", 4);
+        block->result = RC_PENDING;
+        ASSERT_EQ(queue.write(0, kRequestBlockSize, priority, block), 0);
+        blocks.push_back(block);
+    }
+    gShuttingDown = true;
+    queue.write(0, 0, 0, nullptr);
+    gInputQueue = &queue;
+    StopSignal stop;
+    std::thread server([&] { RequestServerThread(stop); });
+    for (auto& block : blocks) {
+        int32_t result = 0;
+        EXPECT_EQ(queue.waitForAnswer(*block, &result, 5000), IPC_CLOSED);
+        EXPECT_EQ(LoadResultWord(*block), RC_PENDING);
+    }
+    server.join();
+    gShuttingDown = false;
+    gInputQueue = nullptr;
+    EXPECT_EQ(LogCount(), 0u);
 }
 
 }  // namespace
