@@ -41,6 +41,76 @@ TEST(FrontEndsWithQel, QelstopStopsTheSchedulerAndTheFrontEndsThenFindNone) {
     EXPECT_EQ(count.exitCode, -53 & 0xFF);
 }
 
+// The examples of the front-ends that need a scheduler's answers, in one real qel, in order:
+// each row sees what the rows before it defined.
+struct Step {
+    std::string program;
+    std::vector<std::string> words;
+    std::string out;
+    int32_t exitCode;
+};
+
+const std::vector<Step> kSteps = {
+    {"qel_jobq", {"A", "NIGHT", "/MC:2", "/PC:I", "/PD:-5"}, "JobQ added.\nQEL_JOBQ RC: 0\n", 0},
+    {"qel_jobq", {"M", "NIGHT", "/B"}, "JobQ modified.\nQEL_JOBQ RC: 0\n", 0},
+    {"qel_jobq", {"M", "NIGHT", "/pc:C"}, "JobQ modified.\nQEL_JOBQ RC: 0\n", 0},
+    {"qel_evnt", {"A", "EV1", "S", "N"}, "Event added.\nQEL_EVNT RC: 0\n", 0},
+    // The second link of the same event is refused; the task stays.
+    {"qel_task", {"A", "ABCDEFGHIJKLMNO", "/PN:/bin/true", "/Q:NIGHT", "/E1:EV1", "/E2:EV1"},
+     "Task added.\nEvent EV1 added as a dependency for Task ABCDEFGHIJKL\n"
+     "Error adding Event EV1 as a dependency for Task ABCDEFGHIJKL, RC: -58\nQEL_TASK RC: -58\n",
+     -58},
+    {"qel_jobq", {"D", "NIGHT"},
+     "\nThe Job Queue has tasks that are defined to it.\nQEL_JOBQ RC: -70\n", -70},
+    {"qel_task", {"M", "ABCDEFGHIJKL", "/pn:/bin/false"}, "Task modified.\nQEL_TASK RC: 0\n", 0},
+    {"qel_sgnl", {"t", "ABCDEFGHIJKL"}, "QELSignalEvent RC: 0\n", 0},
+    {"qel_blkq", {"u", "NIGHT"}, "QELBlockJobQueue RC: 0\n", 0},
+    {"qel_flsh", {"NIGHT"}, "QELFlushQueue RC: 0\n", 0},
+    {"qel_flsh", {"NIGHT", "ABCDEFGHIJKL"}, "\nTask does not exist.\nQELFlushTask RC: -84\n", -84},
+    {"qel_evnt", {"A", "BACKUPDONE", "J", "R", "ABCDEFGHIJKL", "0", "0", "Backup", "ended", "well"},
+     "Event added.\nQEL_EVNT RC: 0\n", 0},
+    {"qel_evnt", {"A", "HOURLY", "P", "R", "01/01/1996", "08:00:00", "1", "h"},
+     "Event added.\nQEL_EVNT RC: 0\n", 0},
+    {"qel_link", {"D", "ABCDEFGHIJKL", "EV1"}, "QELRemoveTaskEventLink RC: 0\n", 0},
+    {"qel_link", {"D", "ABCDEFGHIJKL", "EV1"}, "\nLink not defined.\nQELRemoveTaskEventLink RC: -57\n", -57},
+    {"qel_task", {"D", "ABCDEFGHIJKLMNO"}, "\nTask is a dependency of another task.\nQEL_TASK RC: -87\n", -87},
+    {"qel_evnt", {"D", "BACKUPDONE"}, "Event deleted.\nQEL_EVNT RC: 0\n", 0},
+    {"qel_task", {"D", "ABCDEFGHIJKLMNO"}, "Task deleted.\nQEL_TASK RC: 0\n", 0},
+    {"qel_jobq", {"D", "NIGHT"}, "JobQ deleted.\nQEL_JOBQ RC: 0\n", 0},
+    {"qel_hldy", {"A", "12/25/1996", "Christmas"}, "Holiday added.\nQEL_HLDY RC: 0\n", 0},
+    {"qel_hldy", {"A", "12/25/1996", "Again"}, "\nDuplicate Date.\nQEL_HLDY RC: -77\n", -77},
+    {"qel_idbd", {"12/25/1996extra"}, "12/25/1996 is NOT a business day.\nQEL_IDBD RC: 0\n", 0},
+    {"qel_hldy", {"D", "12/25/1996"}, "Holiday deleted.\nQEL_HLDY RC: 0\n", 0},
+    {"qel_hldy", {"D", "12/25/1996"}, "\nHoliday not defined.\nQEL_HLDY RC: -78\n", -78},
+    {"qel_idbd", {"12/25/1996"}, "12/25/1996 is a business day.\nQEL_IDBD RC: 1\n", 1},
+    {"qeltolog", {"Nightly", "work", "defined."}, "QELAddToLog RC: 0\n", 0},
+    {"qel_tcnt", {}, "QEL Active Tasks: 0\n", 0},
+};
+
+TEST(FrontEndsWithQel, ThePartsExamplesInOrderAgainstTheRealScheduler) {
+    qeltest::Workspace ws;
+    qeltest::Process qel = ws.Start(qelstart::QelProgram());
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(qelstart::WaitUntilServing(ws)) << qel.Stderr();
+    for (const Step& step : kSteps) {
+        const qeltest::RunResult run = RunIn(ws, step.program, step.words);
+        std::string line = step.program;
+        for (const std::string& word : step.words) line += " " + word;
+        EXPECT_EQ(run.out, step.out) << line;
+        EXPECT_EQ(run.exitCode, step.exitCode & 0xFF) << line;
+    }
+    EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
+    const qeltest::RunResult end = qel.Wait(10s);
+    ASSERT_TRUE(end.exited) << end.err;
+
+    const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
+    for (const char* line : {"Task added: ABCDEFGHIJKL", "Event EV1 added for Task ABCDEFGHIJKL",
+                             "Task Signal Received. Task Name: ABCDEFGHIJKL",
+                             "Event EV1 Removed from Task ABCDEFGHIJKL", "Task deleted: ABCDEFGHIJKL",
+                             "** Nightly work defined."})
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
 // The real qel at a chosen wall-clock time under faketime, defined by the main road's command
 // file: every definition is answered, logged with the chosen date and kept in the data file.
 // (Its tasks run in the main road test, whose check intervals are short; the real program's
