@@ -21,17 +21,17 @@ bool KnownLetter(const DefinitionCommand& command, std::string_view word) {
 }
 
 // The option that the word names by its letters and form, whatever its value.
-const OptionSpec* FindOption(const DefinitionCommand& command, std::string_view word) {
+const OptionEntry* FindOption(const DefinitionCommand& command, std::string_view word) {
     if (!KnownLetter(command, word)) return nullptr;
     for (std::size_t i = 0; i < command.optionCount; ++i) {
-        const OptionSpec& spec = command.options[i];
-        const std::size_t keyLength = std::strlen(spec.key);
-        if (spec.key[0] != Capital(word[1])) continue;
-        if (keyLength == 2 && (word.size() < 3 || Capital(word[2]) != spec.key[1])) continue;
-        if (spec.kind == OptionKind::Flag) {
-            if (word.size() == 1 + keyLength) return &spec;
+        const OptionEntry& option = command.options[i];
+        const std::size_t keyLength = std::strlen(option.key);
+        if (option.key[0] != Capital(word[1])) continue;
+        if (keyLength == 2 && (word.size() < 3 || Capital(word[2]) != option.key[1])) continue;
+        if (option.kind == OptionKind::Flag) {
+            if (word.size() == 1 + keyLength) return &option;
         } else if (word.size() > 1 + keyLength && word[1 + keyLength] == ':') {
-            return &spec;
+            return &option;
         }
     }
     return nullptr;
@@ -56,19 +56,19 @@ int32_t BadParameter(const DefinitionCommand& command, const char* format,
     return RC_UNKNOWN_PARAMETER;
 }
 
-void StoreText(void* record, const OptionSpec& spec, std::string_view text) {
-    char* field = static_cast<char*>(record) + spec.offset;
-    const std::size_t n = text.size() < spec.size - 1 ? text.size() : spec.size - 1;
+void StoreText(void* record, const OptionEntry& option, std::string_view text) {
+    char* field = static_cast<char*>(record) + option.offset;
+    const std::size_t n = text.size() < option.size - 1 ? text.size() : option.size - 1;
     std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, spec.size - n);
+    std::memset(field + n, 0, option.size - n);
 }
 
 void StoreInt(void* record, std::size_t offset, int32_t value) {
     std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
 }
 
-void StoreChar(void* record, const OptionSpec& spec, char value) {
-    static_cast<char*>(record)[spec.offset] = value;
+void StoreChar(void* record, const OptionEntry& option, char value) {
+    static_cast<char*>(record)[option.offset] = value;
 }
 
 std::size_t ChangeWordOffset(const DefinitionCommand& command, int changeWord) {
@@ -83,37 +83,37 @@ int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words
         const std::string& word = words[i];
         if (!KnownLetter(command, word))
             return BadParameter(command, "\nInvalid parameter found: %s\n", word);
-        const OptionSpec* spec = FindOption(command, word);
-        if (spec == nullptr) return BadParameter(command, "Invalid parameter found: %s\n", word);
+        const OptionEntry* option = FindOption(command, word);
+        if (option == nullptr) return BadParameter(command, "Invalid parameter found: %s\n", word);
         std::string value =
-            spec->kind == OptionKind::Flag ? std::string() : word.substr(2 + std::strlen(spec->key));
-        switch (spec->kind) {
+            option->kind == OptionKind::Flag ? std::string() : word.substr(2 + std::strlen(option->key));
+        switch (option->kind) {
         case OptionKind::Text:
-            StoreText(record, *spec, value);
+            StoreText(record, *option, value);
             break;
         case OptionKind::Words:
             while (i + 1 < words.size() && !EndsWords(command, words[i + 1]))
                 value += ' ' + words[++i];
-            StoreText(record, *spec, value);
+            StoreText(record, *option, value);
             break;
         case OptionKind::Number:
-            StoreInt(record, spec->offset, ParseDecimal(value));
+            StoreInt(record, option->offset, ParseDecimal(value));
             break;
         case OptionKind::Letter:
-            StoreChar(record, *spec, FirstChar(value));
+            StoreChar(record, *option, FirstChar(value));
             break;
         case OptionKind::Flag:
-            StoreInt(record, spec->offset, 1);
+            StoreInt(record, option->offset, 1);
             break;
         case OptionKind::Choice: {
-            const ChoiceWord* choice = spec->choices;
+            const ChoiceWord* choice = option->choices;
             while (choice->word != nullptr && value != choice->word) ++choice;
             if (choice->word == nullptr) return BadParameter(command, command.badChoiceFormat, value);
-            StoreChar(record, *spec, choice->letter);
+            StoreChar(record, *option, choice->letter);
             break;
         }
         }
-        StoreInt(record, ChangeWordOffset(command, spec->changeWord), 1);
+        StoreInt(record, ChangeWordOffset(command, option->changeWord), 1);
     }
     return 0;
 }

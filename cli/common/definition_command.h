@@ -27,7 +27,7 @@ struct ChoiceWord {
     char letter;
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* key;        // the letters after the prefix, in capitals: "PN", "D", "I"
     OptionKind kind;
     std::size_t offset;     // of the option's field in the record
@@ -41,7 +41,7 @@ struct DefinitionCommand {
     const char* noun;             // of the success texts: "Task" gives "Task added."
     const char* syntaxText;       // written without a newline at its end
     const char* optionLetters;    // the first letters of the options, in capitals
-    const OptionSpec* options;
+    const OptionEntry* options;
     std::size_t optionCount;
     std::size_t changeFlagsOffset;  // of the int32_t change-flag words in the record
     const char* badChoiceFormat;    // message for a Choice value not in its list (one %s)

@@ -11,11 +11,11 @@
 namespace {
 
 using qelcli::OptionKind;
-using qelcli::OptionSpec;
+using qelcli::OptionEntry;
 
 #define QEL_JOBQ_FIELD(member) offsetof(JobQueueData, member), sizeof(JobQueueData::member)
 
-const OptionSpec kJobQueueOptions[] = {
+const OptionEntry kJobQueueOptions[] = {
     {"PC", OptionKind::Letter, QEL_JOBQ_FIELD(priorityClass), 1},
     {"PD", OptionKind::Number, QEL_JOBQ_FIELD(priorityDelta), 2},
     {"B", OptionKind::Flag, QEL_JOBQ_FIELD(blocked), 3},

@@ -13,7 +13,7 @@ namespace {
 
 using qelcli::ChoiceWord;
 using qelcli::OptionKind;
-using qelcli::OptionSpec;
+using qelcli::OptionEntry;
 
 #define QEL_TASK_FIELD(member) offsetof(TaskData, member), sizeof(TaskData::member)
 
@@ -26,7 +26,7 @@ constexpr ChoiceWord kSessionTypes[] = {
 // The change-flag word of event name E1; E2 to E5 follow it.
 constexpr int kFirstEventWord = 21;
 
-const OptionSpec kTaskOptions[] = {
+const OptionEntry kTaskOptions[] = {
     {"PN", OptionKind::Text, QEL_TASK_FIELD(program), 0},
     {"P", OptionKind::Words, QEL_TASK_FIELD(parameters), 1},
     {"W", OptionKind::Text, QEL_TASK_FIELD(workingDirectory), 2},
