@@ -118,13 +118,6 @@ int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words
     return 0;
 }
 
-bool ChangeWordSet(const DefinitionCommand& command, const void* record, int changeWord) {
-    int32_t value = 0;
-    std::memcpy(&value, static_cast<const char*>(record) + ChangeWordOffset(command, changeWord),
-                sizeof value);
-    return value != 0;
-}
-
 int32_t RunDefinitionCommand(const DefinitionCommand& command, DefinitionTarget& target,
                              const Words& words) {
     if (words.empty()) {

@@ -71,7 +71,4 @@ int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words
 int32_t RunDefinitionCommand(const DefinitionCommand& command, DefinitionTarget& target,
                              const Words& words);
 
-// Whether the command line set the given change-flag word of the record.
-bool ChangeWordSet(const DefinitionCommand& command, const void* record, int changeWord);
-
 }  // namespace qelcli
