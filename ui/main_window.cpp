@@ -25,9 +25,12 @@
 #include "ui/about_dialog.h"
 #include "ui/console_layout.h"
 #include "ui/console_window.h"
+#include "ui/job_queue_control_dialog.h"
+#include "ui/log_comment_dialog.h"
 #include "ui/main_window_port.h"
 #include "ui/placeholder_commands.h"
 #include "ui/report_commands.h"
+#include "ui/signal_dialogs.h"
 
 int16_t gConsoleCount = 0;
 

@@ -15,24 +15,12 @@ void NotAvailable(const char* what) {
 
 }  // namespace
 
-void RunLogCommentDialog(QWidget*) {
-    NotAvailable("Log Comment dialog");
-}
-
 void RunHolidaysDialog(QWidget*) {
     NotAvailable("Holidays dialog");
 }
 
 void RunEventsDialog(QWidget*) {
     NotAvailable("Events dialog");
-}
-
-void RunJobQueueControlDialog(QWidget*) {
-    NotAvailable("Job Queue Control dialog");
-}
-
-void RunSignalResetDialog(int, QWidget*) {
-    NotAvailable("Signal and Reset dialog");
 }
 
 QWidget* OpenSystemConfigurationNotebook(QWidget*) {

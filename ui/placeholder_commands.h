@@ -5,13 +5,8 @@
 class QWidget;
 
 // Edit and File menu dialogs (modal, owned by the main client).
-void RunLogCommentDialog(QWidget* owner);        // 507
 void RunHolidaysDialog(QWidget* owner);          // 501
 void RunEventsDialog(QWidget* owner);            // 503
-void RunJobQueueControlDialog(QWidget* owner);   // 538
-
-// The Signal Events menu: command 513, 530, 540, 531, 541 or 532.
-void RunSignalResetDialog(int command, QWidget* owner);
 
 // The notebooks: the frame that was opened (the main window keeps it until the notebook sends
 // UM_CLOSE_NOTEBOOK), or nullptr when none was.
