@@ -17,6 +17,8 @@
 #include "include/fixed_text.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/calendar_pages.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
 #include "ui/record_page.h"
 #include "ui/task_pages.h"
 
@@ -380,6 +382,36 @@ TEST_F(ScheduleTask, AFailedWriteKeepsTheTaskModifiedAndLogsNoSuccess) {
     w->Command(CMD_SAVE_CHANGES);
     EXPECT_FALSE(w->Modified());
     EXPECT_TRUE(StoredAsIs(FileBytes(), task));
+}
+
+}  // namespace
+}  // namespace tasknb_test
+
+namespace tasknb_test {
+namespace {
+
+TEST_F(ScheduleTask, TheTasksCommandOpensTheNotebookAndCloseGivesItBack) {
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    AddTask(1, "LISTED");
+    auto main = std::make_unique<MainWindow>(QStringLiteral("QEL for OS/2 - Version 3"));
+    main->show();
+    Pump();
+    main->Command(CMD_SCHEDULE_TASK);
+    Pump();
+    QWidget* frame = main->NotebookFrame('T');
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(main->IsMenuItemEnabled(CMD_SCHEDULE_TASK));
+    EXPECT_TRUE(main->IsMenuItemChecked(CMD_SCHEDULE_TASK));
+    auto* client = dynamic_cast<ScheduleTaskWindow*>(dynamic_cast<NotebookFrame*>(frame)->Client());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->TopDialog(), DLG_TASK_SELECT);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Schedule Task  - LISTED");
+    frame->close();
+    Pump();
+    EXPECT_EQ(main->NotebookFrame('T'), nullptr);
+    EXPECT_TRUE(main->IsMenuItemEnabled(CMD_SCHEDULE_TASK));
+    main.reset();
+    Pump();
 }
 
 }  // namespace
