@@ -552,6 +552,10 @@ int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
     EligibilityBlock rules;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        // A task that a request removed since the save began is not read.
+        uintptr_t edited = reinterpret_cast<uintptr_t>(task);
+        if (notebook != 0) SendUserMessage(notebook, UserMessage{UM_QUERY_TASK_RECORD, 0, 0, {}}, &edited);
+        if (edited != reinterpret_cast<uintptr_t>(task)) return 1;
         name = FieldText(task->rec.name);
         program = FieldText(task->rec.program);
         directory = FieldText(task->rec.workingDirectory);
