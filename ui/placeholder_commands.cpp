@@ -27,8 +27,3 @@ QWidget* OpenSystemConfigurationNotebook(QWidget*) {
     NotAvailable("System Configuration notebook");
     return nullptr;
 }
-
-QWidget* OpenJobQueueNotebook(QWidget*) {
-    NotAvailable("Job Queue Configuration notebook");
-    return nullptr;
-}

@@ -1,0 +1,54 @@
+// A data file and a log of the test's own in a temporary directory, the engine's lists reset,
+// scripted boxes, and helpers that drive the Job Queue Configuration notebook by control id.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "include/record_nodes.h"
+#include "platform/pm/control_window.h"
+#include "platform/pm/scripted_pm_services.h"
+#include "ui/job_queue_notebook.h"
+#include "ui/record_page.h"
+
+namespace jobqnb_test {
+
+// Handles every event that is waiting, posted user messages included.
+void Pump();
+
+class JobQueueNotebookTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string DataPath() const { return dir_ + "/QEL.DAT"; }
+    std::vector<uint8_t> FileBytes() const;
+    std::string LogText() const;
+    // The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const;
+
+    // A job queue in gJobQueueList with the default run rules, written to the data file.
+    JobQueueNode* AddQueue(int32_t id, const std::string& name);
+    // A task in gTaskList that names the job queue.
+    TaskNode* AddTask(int32_t id, const std::string& name, int32_t jobQueueId);
+
+    // Opens the notebook and lets it set itself up.
+    JobQueueWindow* Open();
+    RecordPage* PageOf(int dialogId) const;
+    // Turns the notebook to the page of a dialog id as a click on its tab would.
+    RecordPage* Turn(int dialogId);
+    std::string Title() const;
+
+    std::string dir_;
+    std::unique_ptr<ScriptedPmServices> services_;
+    std::unique_ptr<QWidget> frame_;
+    JobQueueWindow* window_ = nullptr;
+};
+
+// Whether the stored bytes of a job queue stand at its place in the data file as kind 'Q'.
+bool StoredAsIs(const std::vector<uint8_t>& file, const JobQueueNode* queue);
+
+}  // namespace jobqnb_test

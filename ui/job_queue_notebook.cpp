@@ -1,0 +1,602 @@
+// The Job Queue Configuration notebook window, its Select page (choose, create, copy and
+// delete job queues) and ValidateJobQueue.
+#include "ui/job_queue_notebook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/data_file.h"
+#include "engine/date_text.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/seams.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "include/run_calendar.h"
+#include "resources/string_table.h"
+#include "ui/calendar_pages.h"
+#include "ui/dialog_titles.h"
+#include "ui/job_queue_pages.h"
+#include "ui/list_fillers.h"
+#include "ui/record_page.h"
+
+namespace {
+
+constexpr int kSaveButton = 573;   // the Save button of the frame's title row
+
+int Ask(const std::string& question) {
+    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
+}
+
+void Warn(const std::string& text) {
+    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
+}
+
+// Marks a copy's name: '$' appended to a shorter name, or as the twelfth character.
+void MarkCopyName(char (&name)[NAME_FIELD_SIZE]) {
+    const size_t length = strnlen(name, NAME_FIELD_SIZE);
+    const size_t at = length < static_cast<size_t>(NAME_MAX_LENGTH) ? length : NAME_MAX_LENGTH - 1;
+    name[at] = '$';
+    name[at + 1] = '\0';
+}
+
+// The Select page.
+class JobQueueSelectPage : public RecordPage {
+public:
+    JobQueueSelectPage() {
+        UseJobQueueTextColour(this);
+        auto* outer = new QVBoxLayout(this);
+        auto* count = new QLabel(this);
+        outer->addWidget(count);
+        RegisterControl(ID_QUEUE_COUNT_TEXT, count);
+        auto* list = new QListWidget(this);
+        list->setMinimumHeight(list->fontMetrics().height() * 10);
+        outer->addWidget(list, 1);
+        RegisterControl(ID_QUEUE_LIST, list);
+        SubclassListBox(ID_QUEUE_LIST, *this);
+        auto* buttons = new QHBoxLayout();
+        const struct {
+            int id;
+            const char* text;
+        } kButtons[3] = {{ID_NEW_QUEUE, "N~ew"}, {ID_COPY_QUEUE, "~Copy"}, {ID_DELETE_QUEUE, "~Delete"}};
+        for (const auto& b : kButtons) {
+            auto* button = new QPushButton(QtMnemonicText(b.text), this);
+            buttons->addWidget(button);
+            RegisterControl(b.id, button);
+        }
+        buttons->addStretch(1);
+        outer->addLayout(buttons);
+    }
+
+    void ForgetJobQueue(const JobQueueNode* queue) {
+        if (selected_ == queue) selected_ = nullptr;
+    }
+
+protected:
+    void LoadPage(uintptr_t record) override { Load(reinterpret_cast<JobQueueNode*>(record)); }
+    void StorePage() override {}
+    void LoadRecord(uintptr_t) override {}
+    void StoreRecord(uintptr_t) override {}
+
+    void ControlNotified(int id, int code) override {
+        switch (id) {
+        case ID_QUEUE_LIST:
+            if (code == LN_SELECT) Selected();
+            break;
+        case ID_NEW_QUEUE:
+            if (code == CMD_COMMAND) New();
+            break;
+        case ID_COPY_QUEUE:
+            if (code == CMD_COMMAND) Copy();
+            break;
+        case ID_DELETE_QUEUE:
+            if (code == CMD_COMMAND) Delete();
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    JobQueueWindow* Notebook() const { return dynamic_cast<JobQueueWindow*>(NotebookPage::Window()); }
+
+    void PostNew() {
+        QMetaObject::invokeMethod(this, [this] { New(); }, Qt::QueuedConnection);
+    }
+
+    void PostTurnToNames() {
+        PostUserMessage(NotebookHandle(), UserMessage{UM_TURN_TO_PAGE, JOBQ_TURN_NAMES, 0, {}});
+    }
+
+    void ShowCount() {
+        SetControlText(ID_QUEUE_COUNT_TEXT, "(" + std::to_string(gJobQueueCount) + " Defined)");
+    }
+
+    void Load(JobQueueNode* show) {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (gJobQueueCount == 0 || gJobQueueList == nullptr) {
+            // The notebook's own new record stays while there is nothing else to show.
+            if (Notebook() == nullptr || !Notebook()->EditingOwnRecord()) PostNew();
+            return;
+        }
+        FillJobQueueListBox(ID_QUEUE_LIST, *this);
+        ShowCount();
+        int index = 0;
+        for (int i = 0; i < ListCount(ID_QUEUE_LIST); ++i) {
+            if (show != nullptr && ListItemHandle(ID_QUEUE_LIST, i) == reinterpret_cast<uintptr_t>(show)) index = i;
+        }
+        ListSelect(ID_QUEUE_LIST, -1);
+        ListSelect(ID_QUEUE_LIST, index);
+        if (auto* list = ControlAs<QListWidget>(ID_QUEUE_LIST)) {
+            if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
+    }
+
+    void Selected() {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        const int index = ListSelectedIndex(ID_QUEUE_LIST);
+        auto* queue = reinterpret_cast<JobQueueNode*>(index < 0 ? 0 : ListItemHandle(ID_QUEUE_LIST, index));
+        if (queue == nullptr || !IsJobQueueListed(queue)) return;
+        selected_ = queue;
+        JobQueueWindow* window = Notebook();
+        if (window == nullptr) return;
+        // The record being edited selected again (a turn back to this page, Undo) keeps its
+        // changes and its undo copy.
+        if (window->EditedQueue() == queue) {
+            window->SetTitle(window->Changed() ? "Changed" : nullptr);
+            return;
+        }
+        window->SetJobQueueRecord(queue, false);
+        window->SetTitle(nullptr);
+    }
+
+    void MarkTitleNew() {
+        JobQueueWindow* window = Notebook();
+        if (window == nullptr) return;
+        QWidget* frame = window->window();
+        QString title = frame->windowTitle();
+        const qsizetype bracket = title.indexOf(QLatin1Char('('));
+        if (bracket >= 0) title = title.left(bracket) + QStringLiteral("(--New--)");
+        else title += QStringLiteral(" (--New--)");
+        frame->setWindowTitle(title);
+    }
+
+    void New() {
+        MarkTitleNew();
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            JobQueueNode* queue = nullptr;
+            if (CopyJobQueue(nullptr, &queue) != 0 || queue == nullptr) return;
+            InitNewJobQueue(queue);
+            selected_ = queue;
+            if (JobQueueWindow* window = Notebook()) window->SetJobQueueRecord(queue, true);
+        }
+        PostTurnToNames();
+    }
+
+    void Copy() {
+        JobQueueWindow* window = Notebook();
+        JobQueueNode* copy = nullptr;
+        JobQueueNode* source = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            source = selected_;
+            const bool exists = source != nullptr && (IsJobQueueListed(source) || (window != nullptr && window->EditedQueue() == source));
+            if (!exists) return;
+            if (CopyJobQueue(source, &copy) != 0 || copy == nullptr) return;
+            MarkCopyName(copy->rec.name);
+        }
+        // The source is validated and saved first, while it is still the record being edited.
+        const int saved = window != nullptr ? window->Save() : 1;
+        if (saved != 0) {
+            {
+                std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+                FreeNode(copy);
+            }
+            Load(source);
+            return;
+        }
+        selected_ = copy;
+        window->SetJobQueueRecord(copy, true);
+        window->SetTitle("Copy");
+        PostTurnToNames();
+    }
+
+    void Delete() {
+        JobQueueNode* queue = nullptr;
+        bool defined = false;
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            const int index = ListSelectedIndex(ID_QUEUE_LIST);
+            queue = reinterpret_cast<JobQueueNode*>(index < 0 ? 0 : ListItemHandle(ID_QUEUE_LIST, index));
+            if (queue == nullptr || !IsJobQueueListed(queue)) return;
+            for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
+        }
+        if (defined) {
+            Warn(QelString(16007));
+            return;
+        }
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && Ask(QelString(14085)) != MBID_YES) return;
+        bool none = false;
+        std::string line;
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            // The box let other threads run: the queue may be gone or have a task by now.
+            if (!IsJobQueueListed(queue)) {
+                Load(nullptr);
+                return;
+            }
+            for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
+            if (!defined) {
+                // Nothing of the notebook may point at the record once it is released.
+                selected_ = nullptr;
+                if (JobQueueWindow* window = Notebook()) window->ForgetJobQueue(queue);
+                RemoveJobQueue(queue);
+                for (int i = 0; i < ListCount(ID_QUEUE_LIST); ++i) {
+                    if (ListItemHandle(ID_QUEUE_LIST, i) == reinterpret_cast<uintptr_t>(queue)) {
+                        ListDelete(ID_QUEUE_LIST, i);
+                        break;
+                    }
+                }
+                --gJobQueueCount;
+                ShowCount();
+                FreeNodeRecord(*queue);
+                line = QelString(14087) + " " + std::string(FieldText(queue->rec.name));
+                FreeNode(queue);
+                none = gJobQueueCount == 0;
+            }
+        }
+        if (defined) {
+            Warn(QelString(16007));
+            return;
+        }
+        WriteLogLine(line.c_str());
+        RepaintStatusConsole();
+        if (none) PostNew();
+        else Load(nullptr);
+    }
+
+    JobQueueNode* selected_ = nullptr;
+};
+
+template <class Page>
+NotebookPage* MakePage() {
+    return new Page();
+}
+
+struct PageEntry {
+    NotebookPageProc factory;
+    int status;
+    int tab;
+    uint32_t dialog;
+    uint32_t focus;
+};
+
+// The pages in tab order; each page's ring neighbours are the pages before and after it, the
+// ring closing from Special Days back to Select.
+const PageEntry kPages[kJobQueueNotebookPages] = {
+    {&MakePage<JobQueueSelectPage>, 14099, 14109, DLG_JOBQ_SELECT, ID_QUEUE_LIST},
+    {&MakeJobQueueNamesPage, 14100, 14110, DLG_JOBQ_NAMES, ID_QUEUE_NAME},
+    {&MakeJobQueueMonthsPage, 14101, 14111, DLG_JOBQ_MONTHS, ID_MONTH_JANUARY},
+    {&MakeJobQueueDatesTimesPage, 14102, 14112, DLG_JOBQ_DATES_TIMES, ID_EARLIEST_MONTH},
+    {&MakeJobQueueWeekDaysPage, 14103, 14113, DLG_JOBQ_WEEK_DAYS, ID_SUNDAY},
+    {&MakeJobQueueMonthDaysPage, 14104, 14114, DLG_JOBQ_MONTH_DAYS, ID_MONTH_DAY_1},
+    {&MakeJobQueueSpecialDaysPage, 14105, 14115, DLG_JOBQ_SPECIAL_DAYS, ID_LAST_DAY},
+};
+
+// The size of the page dialogs in dialog units: every page fits in it.
+constexpr int32_t kPageCx = 300;
+constexpr int32_t kPageCy = 180;
+
+// The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times.
+constexpr uint32_t kTurnCodes[2] = {DLG_JOBQ_NAMES, DLG_JOBQ_DATES_TIMES};
+
+// The page table; a notebook window of this kind exists at most once at a time.
+NotebookPageDef gJobQueuePageTable[kJobQueueNotebookPages];
+
+}  // namespace
+
+void InitNewJobQueue(JobQueueNode* queue) {
+    new (queue) JobQueueNode{};
+    JobQueueRecord& rec = queue->rec;
+    SetFieldText(rec.name, "--New--");
+    SetFieldText(rec.description, "-- New Job Queue --");
+    rec.maxRunningTasks = 99;
+    rec.rules = DefaultEligibilityBlock();
+    rec.priorityClass = PRIORITY_REGULAR;
+    rec.priorityDelta = 0;
+}
+
+JobQueueWindow::JobQueueWindow()
+    : NotebookWindow(gJobQueuePageTable, kJobQueueNotebookPages, NOTEBOOK_JOB_QUEUE_ID, UM_JOB_QUEUE_RECORD_CHANGED) {
+    SetHelpPanel(kJobQueueHelpPanel);
+    PostToSelf(UM_INIT);
+}
+
+JobQueueWindow::~JobQueueWindow() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    AbandonEdits();
+    ReleaseOwnRecord();
+}
+
+QWidget* JobQueueWindow::Page(int dialogId) const {
+    const NotebookPageDef* entry = EntryOfDialog(static_cast<uint32_t>(dialogId));
+    return entry == nullptr ? nullptr : entry->pageWindow;
+}
+
+int JobQueueWindow::TopDialog() const {
+    const NotebookPageDef* entry = TopEntry();
+    return entry == nullptr ? 0 : static_cast<int>(entry->dialogId);
+}
+
+void JobQueueWindow::SetUp() {
+    editing_ = nullptr;
+    changed_ = false;
+    for (int i = 0; i < kJobQueueNotebookPages; ++i) {
+        NotebookPageDef& entry = gJobQueuePageTable[i];
+        entry = NotebookPageDef{};
+        entry.dialogProc = kPages[i].factory;
+        std::snprintf(entry.statusText, sizeof entry.statusText, "%s", QelString(kPages[i].status).c_str());
+        std::snprintf(entry.tabText, sizeof entry.tabText, "%s", QelString(kPages[i].tab).c_str());
+        entry.dialogId = kPages[i].dialog;
+        entry.focusId = kPages[i].focus;
+        entry.pageStyle = BKA_MAJOR;
+        entry.templateCx = kPageCx;
+        entry.templateCy = kPageCy;
+        entry.ringPrevious = kPages[(i + kJobQueueNotebookPages - 1) % kJobQueueNotebookPages].dialog;
+        entry.ringNext = kPages[(i + 1) % kJobQueueNotebookPages].dialog;
+    }
+    BuildNotebook();
+}
+
+bool JobQueueWindow::EditedQueueExists() const {
+    return editing_ != nullptr && (editing_ == own_ || IsJobQueueListed(editing_));
+}
+
+void JobQueueWindow::SetTitle(const char* note) {
+    const std::string name = editing_ != nullptr ? std::string(FieldText(editing_->rec.name)) : std::string();
+    SetTitleWithName(window(), 14063, "-", name.c_str(), note);
+}
+
+void JobQueueWindow::ReleaseOwnRecord() {
+    if (own_ == nullptr) return;
+    JobQueueNode* queue = own_;
+    own_ = nullptr;
+    if (editing_ == queue) editing_ = nullptr;
+    FreeNode(queue);
+}
+
+void JobQueueWindow::AbandonEdits() {
+    if (editing_ != nullptr && editing_ == own_) {
+        ReleaseOwnRecord();
+    } else if (changed_ && editing_ != nullptr && IsJobQueueListed(editing_)) {
+        // Unsaved edits never stay live for the engine.
+        editing_->rec = undo_;
+    }
+    changed_ = false;
+}
+
+void JobQueueWindow::ForgetJobQueue(const JobQueueNode* queue) {
+    if (editing_ == queue) {
+        editing_ = nullptr;
+        changed_ = false;
+    }
+    if (auto* select = dynamic_cast<JobQueueSelectPage*>(gJobQueuePageTable[0].pageWindow)) select->ForgetJobQueue(queue);
+}
+
+void JobQueueWindow::SetJobQueueRecord(JobQueueNode* queue, bool own) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    if (queue != editing_) AbandonEdits();
+    editing_ = queue;
+    if (own) own_ = queue;
+    if (queue != nullptr) undo_ = queue->rec;
+    changed_ = false;
+}
+
+uintptr_t JobQueueWindow::UserMessageReceived(const UserMessage& message) {
+    switch (message.msg) {
+    case UM_INIT:
+        SetUp();
+        return 0;
+    case UM_SET_JOB_QUEUE_RECORD:
+        SetJobQueueRecord(reinterpret_cast<JobQueueNode*>(message.mp1), message.mp2 != 0);
+        return 1;
+    case UM_QUERY_JOB_QUEUE_RECORD: {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        return EditedQueueExists() ? reinterpret_cast<uintptr_t>(editing_) : 0;
+    }
+    case UM_JOB_QUEUE_RECORD_CHANGED:
+        SetTitle("Changed");
+        changed_ = true;
+        return 0;
+    case UM_TURN_TO_PAGE:
+        TurnTo(message.mp1, static_cast<int>(message.mp2));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void JobQueueWindow::ControlNotified(int id, int code) {
+    if (code != CMD_COMMAND) return;
+    switch (id) {
+    case CMD_UNDO_CHANGES: Undo(); break;
+    case CMD_SAVE_CHANGES:
+    case kSaveButton: Save(); break;
+    default: break;   // Help and Default have no function in this notebook
+    }
+}
+
+void JobQueueWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
+    JobQueueNode* record;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (editing_ != nullptr && !EditedQueueExists()) {
+            // A request removed the job queue meanwhile.
+            editing_ = nullptr;
+            changed_ = false;
+        }
+        record = editing_;
+    }
+    TurnRecordPage(notice, reinterpret_cast<uintptr_t>(record), record != nullptr);
+}
+
+void JobQueueWindow::TurnTo(uintptr_t code, int focusId) {
+    TurnToPageOf(code, kTurnCodes, 2);
+    if (focusId != 0) {
+        if (NotebookPage* top = TopPage()) top->FocusControl(focusId);
+    }
+}
+
+void JobQueueWindow::SendToTopPage(uint32_t msg, uintptr_t mp1) {
+    const NotebookPageDef* top = TopEntry();
+    if (top != nullptr && top != &gJobQueuePageTable[0] && top->pageWindow != nullptr) {
+        SendUserMessage(top->pageWindow->Handle(), UserMessage{msg, mp1, 0, {}});
+    }
+}
+
+void JobQueueWindow::Undo() {
+    JobQueueNode* record;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (!EditedQueueExists()) return;
+        editing_->rec = undo_;
+        record = editing_;
+    }
+    // Every page reloads, the Select page too.
+    const NotebookPageDef* top = TopEntry();
+    if (top != nullptr && top->pageWindow != nullptr) {
+        PostUserMessage(top->pageWindow->Handle(), UserMessage{UM_INIT, reinterpret_cast<uintptr_t>(record), 0, {}});
+    }
+    SetTitle(nullptr);
+    changed_ = false;
+}
+
+int JobQueueWindow::Save() {
+    SendToTopPage(UM_STORE_PAGE, 0);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (editing_ == nullptr) return 1;
+        if (!EditedQueueExists()) {
+            // A request removed the listed job queue meanwhile: nothing is written.
+            editing_ = nullptr;
+            changed_ = false;
+            TurnTo(0, 0);
+            return 1;
+        }
+    }
+    if (ValidateJobQueue(editing_, this) != 0) return 1;
+    std::string line;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        if (!EditedQueueExists()) {
+            editing_ = nullptr;
+            changed_ = false;
+            TurnTo(0, 0);
+            return 1;
+        }
+        JobQueueNode* queue = editing_;
+        // A queue is new while it is not in the list, whatever its place in the data file.
+        const bool isNew = !IsJobQueueListed(queue);
+        if (isNew) {
+            ++gJobQueueCount;
+            AddJobQueueAtHead(queue);
+            if (own_ == queue) own_ = nullptr;
+        }
+        if (queue->rec.id == 0) queue->rec.id = ++gMaxJobQueueId;
+        if (WriteNodeRecord(*queue) <= 0) {
+            // The failure was reported; the queue stays changed and nothing is logged as done.
+            changed_ = true;
+            return 1;
+        }
+        line = QelString(isNew ? 14077 : 14078) + " " + std::string(FieldText(queue->rec.name));
+        undo_ = queue->rec;
+    }
+    WriteLogLine(line.c_str());
+    RepaintStatusConsole();
+    SetTitle(nullptr);
+    changed_ = false;
+    return 0;
+}
+
+void JobQueueWindow::CloseRequested() {
+    if (changed_ && Ask(QelString(14072)) != MBID_YES) return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        AbandonEdits();
+        ReleaseOwnRecord();
+    }
+    const WindowHandle main = MainWindowHandle();
+    if (main != 0) PostUserMessage(main, UserMessage{UM_CLOSE_NOTEBOOK, NOTEBOOK_JOB_QUEUE_ID, 0, {}});
+    else window()->hide();
+}
+
+int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
+    const WindowHandle notebook = window != nullptr ? window->Handle() : 0;
+    auto turn = [notebook](int code, int focus) {
+        if (notebook != 0) PostUserMessage(notebook, UserMessage{UM_TURN_TO_PAGE, static_cast<uintptr_t>(code),
+                                                                 static_cast<uintptr_t>(focus), {}});
+    };
+    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && Ask(QelString(14073)) != MBID_YES) return 1;
+    // The record is read under the engine lock; no box is shown while it is held.
+    std::string name;
+    bool duplicate = false;
+    int32_t dateOrder = COMPARE_EQUAL;
+    EligibilityBlock rules;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        name = FieldText(queue->rec.name);
+        rules = queue->rec.rules;
+        for (const JobQueueNode* q = gJobQueueList; q != nullptr; q = q->next) {
+            if (q != queue && strncmp(q->rec.name, queue->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
+        }
+        char earliest[kDateTextSize] = {}, latest[kDateTextSize] = {};
+        FormatUsaDate(rules.earliestDate, earliest, DATE_MODE_LONG_YEAR);
+        FormatUsaDate(rules.latestDate, latest, DATE_MODE_LONG_YEAR);
+        dateOrder = CompareDates(latest, earliest);
+    }
+    if (name.empty()) {
+        Warn(QelString(14089));
+        turn(JOBQ_TURN_NAMES, 0);
+        return 1;
+    }
+    if (duplicate) {
+        Warn(QelString(14075));
+        turn(JOBQ_TURN_NAMES, ID_QUEUE_NAME);
+        return 1;
+    }
+    if (dateOrder == COMPARE_EARLIER) {
+        Warn(QelString(14076));
+        turn(JOBQ_TURN_DATES_TIMES, ID_LATEST_DAY);
+        return 1;
+    }
+    const RunCalendar& calendar = rules.calendar;
+    if ((calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0) Warn(QelString(14079));
+    bool anyWeekday = false;
+    for (int d = 0; d < 7; ++d) anyWeekday |= calendar.weekdayCode(d) != DAY_DONT_RUN;
+    if (!anyWeekday) Warn(QelString(14080));
+    bool anyMonthDay = calendar.lastDayCode() != DAY_DONT_RUN || calendar.bytes[SPECIAL_RULE_BYTE] != 0;
+    for (int d = 1; d <= 31; ++d) anyMonthDay |= calendar.monthDayCode(d) != DAY_DONT_RUN;
+    if (!anyMonthDay) Warn(QelString(14081));
+    bool anyMonth = false;
+    for (int m = 1; m <= 12; ++m) anyMonth |= calendar.monthAllowed(m);
+    if (!anyMonth) Warn(QelString(14082));
+    return 0;
+}
+
+QWidget* OpenJobQueueNotebook(QWidget*) {
+    auto* frame = new NotebookFrame(NOTEBOOK_JOB_QUEUE_ID, QString::fromStdString(QelString(14063)));
+    frame->SetHelpPanel(kJobQueueHelpPanel);
+    frame->AddTitleButton(kSaveButton, "~Save");
+    frame->SetClient(new JobQueueWindow());
+    return frame;
+}
