@@ -3,14 +3,26 @@
 // removed first.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <mutex>
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
+#include "engine/session_start.h"
+#include "include/fixed_text.h"
+#include "include/run_calendar.h"
 #include "include/stored_records.h"
+#include "platform/clock.h"
 #include "platform/event_sem.h"
+#include "platform/stop_signal.h"
+#include "platform/termination_queue.h"
 #include "tests/ui_signals/signals_fixture.h"
 #include "ui/job_queue_control_dialog.h"
 #include "ui/list_selection.h"
@@ -162,6 +174,56 @@ TEST_F(JobQueueControl, AQueueTheServerDeletedIsNotTouched) {
     dialog.ClickControl(J::kRefresh);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No Job Queues Defined."}));
     EXPECT_EQ(dialog.result(), 551);
+}
+
+// The real dispatch thread over real sessions: a blocked queue keeps its task waiting; the
+// unblock wakes the dispatcher, which starts it with no clock tick.
+TEST_F(JobQueueControl, UnblockingStartsTheWaitingTaskAtOnce) {
+    TerminationQueue termination;
+    CreateSessionManager(termination);
+    const std::string marker = ws_.dir() + "/started";
+    const std::string script = ws_.dir() + "/job.sh";
+    ASSERT_TRUE(qeltest::WriteText(script, "#!/bin/sh\ntouch \"$1\"\n"));
+    chmod(script.c_str(), 0755);
+    JobQueueNode* queue = AddJobQueue(1, "BATCH", true);
+    QueuedTaskNode* entry = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        queue->rec.rules = DefaultEligibilityBlock();
+        queue->rec.priorityClass = 'T';
+        TaskNode* task = AddTask(1, "JOB");
+        task->rec.jobQueueId = 1;
+        task->rec.maxConcurrentRuns = 1;
+        entry = AddWaiting(queue, "JOB");
+        entry->task = task;
+        entry->rec.taskId = 1;
+        entry->rec.sessionType = '-';
+        entry->rec.queuedAt = QueryDateTime();
+        SetFieldText(entry->rec.program, script);
+        SetFieldText(entry->rec.parameters, marker);
+        gCurrentClockReading = QueryDateTime();
+    }
+    std::thread dispatcher([] {
+        StopSignal stop;
+        JobQueueDispatchThread(stop);
+    });
+    J dialog;
+    ASSERT_TRUE(dialog.InitDialog());
+    checkJobQ_.post();   // a pass while the queue is blocked starts nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(queue->waitingTasks, 1);
+
+    dialog.ClickControl(J::kBlock);
+    EXPECT_TRUE(qeltest::WaitForFile(marker, std::chrono::seconds(5)));
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(queue->waitingTasks, 0);
+        EXPECT_EQ(queue->runningTasks, 1);
+    }
+    checkJobQ_.close();
+    dispatcher.join();
+    DestroySessionManager();
 }
 
 }  // namespace
