@@ -15,7 +15,7 @@ EventSem* gClockDelaySem = nullptr;
 EventSem* gFileSem = nullptr;
 EventSem* gFileDelaySem = nullptr;
 
-InputQueue* gInputQueue = nullptr;
+std::atomic<InputQueue*> gInputQueue{nullptr};
 TerminationQueue* gTerminationQueue = nullptr;
 
 MutexSem gClockMutex;

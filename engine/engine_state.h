@@ -51,8 +51,10 @@ extern EventSem* gClockDelaySem;
 extern EventSem* gFileSem;
 extern EventSem* gFileDelaySem;
 
-// \QUEUES\QEL\SHARED\INPUT and \QUEUES\QEL\TERMINATION. nullptr until created.
-extern InputQueue* gInputQueue;
+// \QUEUES\QEL\SHARED\INPUT and \QUEUES\QEL\TERMINATION. nullptr until created. The input
+// queue is published atomically: the periodic-event threads that the data-file load starts
+// read it while the start is still creating it.
+extern std::atomic<InputQueue*> gInputQueue;
 extern TerminationQueue* gTerminationQueue;
 
 // The in-process mutex semaphores, each held by one thread around its own unit of work.

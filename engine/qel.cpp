@@ -257,8 +257,8 @@ void CloseAfterLoop() {
         WriteLogLine(QelString(kMsgShutdown).c_str());
     }
     // Closing the input queue removes its socket file and releases every waiting sender.
-    if (gInputQueue != nullptr) {
-        gInputQueue->close();
+    if (InputQueue* queue = gInputQueue.load(); queue != nullptr) {
+        queue->close();
     }
     // Child sessions end with the scheduler; independent ones keep running.
     DestroySessionManager();
@@ -461,8 +461,8 @@ bool StopWorkerThreads() {
             sem->post();
         }
     }
-    if (gInputQueue != nullptr) {
-        gInputQueue->write(0, 0, 0, nullptr);
+    if (InputQueue* queue = gInputQueue.load(); queue != nullptr) {
+        queue->write(0, 0, 0, nullptr);
     }
     if (gTerminationQueue != nullptr) {
         gTerminationQueue->writeEmpty();
