@@ -43,5 +43,7 @@ function(qel_gtest)
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+    # One variable per property: a list value ("A;B") would be split into property names here.
+    PROPERTIES ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+               ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen" ${ARG_PROPERTIES})
 endfunction()
