@@ -25,6 +25,8 @@
 #include "ui/about_dialog.h"
 #include "ui/console_layout.h"
 #include "ui/console_window.h"
+#include "ui/events_dialog.h"
+#include "ui/holidays_dialog.h"
 #include "ui/job_queue_control_dialog.h"
 #include "ui/log_comment_dialog.h"
 #include "ui/main_window_port.h"

@@ -15,14 +15,6 @@ void NotAvailable(const char* what) {
 
 }  // namespace
 
-void RunHolidaysDialog(QWidget*) {
-    NotAvailable("Holidays dialog");
-}
-
-void RunEventsDialog(QWidget*) {
-    NotAvailable("Events dialog");
-}
-
 QWidget* OpenSystemConfigurationNotebook(QWidget*) {
     NotAvailable("System Configuration notebook");
     return nullptr;

@@ -4,10 +4,6 @@
 
 class QWidget;
 
-// Edit and File menu dialogs (modal, owned by the main client).
-void RunHolidaysDialog(QWidget* owner);          // 501
-void RunEventsDialog(QWidget* owner);            // 503
-
 // The notebooks: the frame that was opened (the main window keeps it until the notebook sends
 // UM_CLOSE_NOTEBOOK), or nullptr when none was.
 QWidget* OpenSystemConfigurationNotebook(QWidget* owner);   // 508

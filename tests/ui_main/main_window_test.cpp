@@ -397,10 +397,29 @@ TEST_F(MainWindowTest, ScheduleTaskWithoutJobQueuesWarnsAndLeavesItsItem) {
               "There are no Job Queues defined. You must define at least one Job Queue before you can define a task.");
     EXPECT_TRUE(Main().IsMenuItemEnabled(CMD_SCHEDULE_TASK));
     EXPECT_FALSE(Main().IsMenuItemChecked(CMD_SCHEDULE_TASK));
-    // A dialog that is not built yet says so and changes nothing.
-    Main().Command(CMD_HOLIDAYS);
-    ASSERT_EQ(boxes_.Boxes().size(), 2u);
-    EXPECT_EQ(boxes_.Boxes()[1].text, "The Holidays dialog is not available yet.");
+}
+
+TEST_F(MainWindowTest, HolidaysAndEventsCommandsOpenTheirDialogs) {
+    Main();
+    for (int command : {CMD_HOLIDAYS, CMD_EVENTS}) {
+        std::string title;
+        QTimer::singleShot(0, [&title] {
+            auto* dialog = dynamic_cast<QelDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            title = dialog->windowTitle().toStdString();
+            dialog->DismissDialog(551);
+        });
+        QTimer fallback;   // never waits forever
+        fallback.setSingleShot(true);
+        QObject::connect(&fallback, &QTimer::timeout, [] {
+            if (auto* dialog = dynamic_cast<QelDialog*>(QApplication::activeModalWidget())) dialog->DismissDialog(551);
+        });
+        fallback.start(3000);
+        Main().Command(command);
+        EXPECT_EQ(title, command == CMD_HOLIDAYS ? "QEL for OS/2 - Define Holidays (Add)"
+                                                 : "QEL for OS/2 - Define Events (Add)");
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(MainWindowTest, StopRequestDuringADialogEndsTheDialogFirstThenStops) {
