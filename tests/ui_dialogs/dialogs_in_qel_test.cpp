@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/check_timer.h"
-#include "engine/date_text.h"
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
@@ -124,6 +123,7 @@ TEST(EventsDialogInQel, FileAndPeriodicEventsDefinedInTheDialogFire) {
     qeltest::Workspace ws;
     setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", ws.configDir().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ASSERT_EQ(chdir(ws.dir().c_str()), 0);
     ScriptedPmServices boxes;
     SetCheckIntervalStepForTesting(100ms);
@@ -182,12 +182,6 @@ TEST(EventsDialogInQel, FileAndPeriodicEventsDefinedInTheDialogFire) {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             StoreLink(NewStoredTask("ONFILE"), FindEventByName("WATCH"));
             StoreLink(NewStoredTask("ONTICK"), FindEventByName("TICK"));
-            EventNode* t = FindEventByName("TICK");
-            fprintf(stderr, "DEBUG timer %d count %d unit %c base %d/%d/%d %d:%d:%d threads %d\n", t->timerThreadId, t->rec.periodCount, t->rec.periodUnit, t->rec.baseDate.month, t->rec.baseDate.day, t->rec.baseDate.year, t->rec.baseTime.hours, t->rec.baseTime.minutes, t->rec.baseTime.seconds, PeriodicEventThreadCount());
-            int64_t n = 0, b = 0;
-            int r1 = CalendarSecondsOfReading(QueryDateTime(), &n);
-            int r2 = CalendarSecondsOf(t->rec.baseDate, t->rec.baseTime, &b);
-            fprintf(stderr, "DEBUG %d %d now %lld base %lld wait %lld\n", r1, r2, (long long)n, (long long)b, (long long)FirstWaitSeconds(n, b, 5));
         }
         std::ofstream(watched, std::ios::app) << " and more";
     };
