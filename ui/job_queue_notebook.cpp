@@ -2,13 +2,7 @@
 // delete job queues) and ValidateJobQueue.
 #include "ui/job_queue_notebook.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -27,6 +21,7 @@
 #include "ui/dialog_titles.h"
 #include "ui/job_queue_pages.h"
 #include "ui/list_fillers.h"
+#include "ui/record_notebook.h"
 #include "ui/record_page.h"
 
 namespace {
@@ -41,40 +36,12 @@ void Warn(const std::string& text) {
     ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
 }
 
-// Marks a copy's name: '$' appended to a shorter name, or as the twelfth character.
-void MarkCopyName(char (&name)[NAME_FIELD_SIZE]) {
-    const size_t length = strnlen(name, NAME_FIELD_SIZE);
-    const size_t at = length < static_cast<size_t>(NAME_MAX_LENGTH) ? length : NAME_MAX_LENGTH - 1;
-    name[at] = '$';
-    name[at + 1] = '\0';
-}
-
 // The Select page.
 class JobQueueSelectPage : public RecordPage {
 public:
     JobQueueSelectPage() {
         UseJobQueueTextColour(this);
-        auto* outer = new QVBoxLayout(this);
-        auto* count = new QLabel(this);
-        outer->addWidget(count);
-        RegisterControl(ID_QUEUE_COUNT_TEXT, count);
-        auto* list = new QListWidget(this);
-        list->setMinimumHeight(list->fontMetrics().height() * 10);
-        outer->addWidget(list, 1);
-        RegisterControl(ID_QUEUE_LIST, list);
-        SubclassListBox(ID_QUEUE_LIST, *this);
-        auto* buttons = new QHBoxLayout();
-        const struct {
-            int id;
-            const char* text;
-        } kButtons[3] = {{ID_NEW_QUEUE, "N~ew"}, {ID_COPY_QUEUE, "~Copy"}, {ID_DELETE_QUEUE, "~Delete"}};
-        for (const auto& b : kButtons) {
-            auto* button = new QPushButton(QtMnemonicText(b.text), this);
-            buttons->addWidget(button);
-            RegisterControl(b.id, button);
-        }
-        buttons->addStretch(1);
-        outer->addLayout(buttons);
+        BuildSelectPageControls(*this, ID_QUEUE_COUNT_TEXT, ID_QUEUE_LIST, ID_NEW_QUEUE, ID_COPY_QUEUE, ID_DELETE_QUEUE);
     }
 
     void ForgetJobQueue(const JobQueueNode* queue) {
@@ -130,15 +97,7 @@ private:
         }
         FillJobQueueListBox(ID_QUEUE_LIST, *this);
         ShowCount();
-        int index = 0;
-        for (int i = 0; i < ListCount(ID_QUEUE_LIST); ++i) {
-            if (show != nullptr && ListItemHandle(ID_QUEUE_LIST, i) == reinterpret_cast<uintptr_t>(show)) index = i;
-        }
-        ListSelect(ID_QUEUE_LIST, -1);
-        ListSelect(ID_QUEUE_LIST, index);
-        if (auto* list = ControlAs<QListWidget>(ID_QUEUE_LIST)) {
-            if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-        }
+        SelectListLine(*this, ID_QUEUE_LIST, reinterpret_cast<uintptr_t>(show));
     }
 
     void Selected() {
@@ -159,19 +118,8 @@ private:
         window->SetTitle(nullptr);
     }
 
-    void MarkTitleNew() {
-        JobQueueWindow* window = Notebook();
-        if (window == nullptr) return;
-        QWidget* frame = window->window();
-        QString title = frame->windowTitle();
-        const qsizetype bracket = title.indexOf(QLatin1Char('('));
-        if (bracket >= 0) title = title.left(bracket) + QStringLiteral("(--New--)");
-        else title += QStringLiteral(" (--New--)");
-        frame->setWindowTitle(title);
-    }
-
     void New() {
-        MarkTitleNew();
+        if (JobQueueWindow* window = Notebook()) MarkTitleOfNewRecord(window->window());
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             JobQueueNode* queue = nullptr;
@@ -273,17 +221,9 @@ NotebookPage* MakePage() {
     return new Page();
 }
 
-struct PageEntry {
-    NotebookPageProc factory;
-    int status;
-    int tab;
-    uint32_t dialog;
-    uint32_t focus;
-};
-
 // The pages in tab order; each page's ring neighbours are the pages before and after it, the
 // ring closing from Special Days back to Select.
-const PageEntry kPages[kJobQueueNotebookPages] = {
+const RecordPageEntry kPages[kJobQueueNotebookPages] = {
     {&MakePage<JobQueueSelectPage>, 14099, 14109, DLG_JOBQ_SELECT, ID_QUEUE_LIST},
     {&MakeJobQueueNamesPage, 14100, 14110, DLG_JOBQ_NAMES, ID_QUEUE_NAME},
     {&MakeJobQueueMonthsPage, 14101, 14111, DLG_JOBQ_MONTHS, ID_MONTH_JANUARY},
@@ -293,8 +233,9 @@ const PageEntry kPages[kJobQueueNotebookPages] = {
     {&MakeJobQueueSpecialDaysPage, 14105, 14115, DLG_JOBQ_SPECIAL_DAYS, ID_LAST_DAY},
 };
 
-// The size of the page dialogs in dialog units: every page fits in it.
-constexpr int32_t kPageCx = 300;
+// The size of the page dialogs in dialog units: every page fits in it, the 16 sliders of a
+// Day of Month row beside their legend included.
+constexpr int32_t kPageCx = 380;
 constexpr int32_t kPageCy = 180;
 
 // The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times.
@@ -341,20 +282,7 @@ int JobQueueWindow::TopDialog() const {
 void JobQueueWindow::SetUp() {
     editing_ = nullptr;
     changed_ = false;
-    for (int i = 0; i < kJobQueueNotebookPages; ++i) {
-        NotebookPageDef& entry = gJobQueuePageTable[i];
-        entry = NotebookPageDef{};
-        entry.dialogProc = kPages[i].factory;
-        std::snprintf(entry.statusText, sizeof entry.statusText, "%s", QelString(kPages[i].status).c_str());
-        std::snprintf(entry.tabText, sizeof entry.tabText, "%s", QelString(kPages[i].tab).c_str());
-        entry.dialogId = kPages[i].dialog;
-        entry.focusId = kPages[i].focus;
-        entry.pageStyle = BKA_MAJOR;
-        entry.templateCx = kPageCx;
-        entry.templateCy = kPageCy;
-        entry.ringPrevious = kPages[(i + kJobQueueNotebookPages - 1) % kJobQueueNotebookPages].dialog;
-        entry.ringNext = kPages[(i + 1) % kJobQueueNotebookPages].dialog;
-    }
+    FillRecordPageTable(gJobQueuePageTable, kPages, kJobQueueNotebookPages, kPageCx, kPageCy, DLG_JOBQ_SPECIAL_DAYS);
     BuildNotebook();
 }
 
@@ -579,17 +507,7 @@ int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
         turn(JOBQ_TURN_DATES_TIMES, ID_LATEST_DAY);
         return 1;
     }
-    const RunCalendar& calendar = rules.calendar;
-    if ((calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0) Warn(QelString(14079));
-    bool anyWeekday = false;
-    for (int d = 0; d < 7; ++d) anyWeekday |= calendar.weekdayCode(d) != DAY_DONT_RUN;
-    if (!anyWeekday) Warn(QelString(14080));
-    bool anyMonthDay = calendar.lastDayCode() != DAY_DONT_RUN || calendar.bytes[SPECIAL_RULE_BYTE] != 0;
-    for (int d = 1; d <= 31; ++d) anyMonthDay |= calendar.monthDayCode(d) != DAY_DONT_RUN;
-    if (!anyMonthDay) Warn(QelString(14081));
-    bool anyMonth = false;
-    for (int m = 1; m <= 12; ++m) anyMonth |= calendar.monthAllowed(m);
-    if (!anyMonth) Warn(QelString(14082));
+    WarnOnRunRules(rules);
     return 0;
 }
 

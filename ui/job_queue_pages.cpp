@@ -93,7 +93,9 @@ char PriorityClassOfPosition(int position) {
 
 void UseJobQueueTextColour(QWidget* page) {
     QPalette palette = page->palette();
+    // A notebook page stands on the field background, so its labels take the Text role.
     palette.setColor(QPalette::WindowText, kDarkRed);
+    palette.setColor(QPalette::Text, kDarkRed);
     palette.setColor(QPalette::ButtonText, kDarkRed);
     page->setPalette(palette);
 }

@@ -2,12 +2,6 @@
 // and ValidateTask.
 #include "ui/task_notebook.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,6 +21,7 @@
 #include "ui/record_page.h"
 #include "ui/dialog_titles.h"
 #include "ui/list_fillers.h"
+#include "ui/record_notebook.h"
 #include "ui/task_pages.h"
 
 namespace {
@@ -66,27 +61,7 @@ void InitNewTask(TaskNode* task) {
 class TaskSelectPage : public RecordPage {
 public:
     TaskSelectPage() {
-        auto* outer = new QVBoxLayout(this);
-        auto* count = new QLabel(this);
-        outer->addWidget(count);
-        RegisterControl(ID_TASK_COUNT_TEXT, count);
-        auto* list = new QListWidget(this);
-        list->setMinimumHeight(list->fontMetrics().height() * 10);
-        outer->addWidget(list, 1);
-        RegisterControl(ID_TASK_LIST, list);
-        SubclassListBox(ID_TASK_LIST, *this);
-        auto* buttons = new QHBoxLayout();
-        const struct {
-            int id;
-            const char* text;
-        } kButtons[3] = {{ID_NEW_TASK, "N~ew"}, {ID_COPY_TASK, "~Copy"}, {ID_DELETE_TASK, "~Delete"}};
-        for (const auto& b : kButtons) {
-            auto* button = new QPushButton(QtMnemonicText(b.text), this);
-            buttons->addWidget(button);
-            RegisterControl(b.id, button);
-        }
-        buttons->addStretch(1);
-        outer->addLayout(buttons);
+        BuildSelectPageControls(*this, ID_TASK_COUNT_TEXT, ID_TASK_LIST, ID_NEW_TASK, ID_COPY_TASK, ID_DELETE_TASK);
     }
 
     void ForgetTask(const TaskNode* task) {
@@ -138,15 +113,7 @@ private:
         }
         FillTaskListBox(ID_TASK_LIST, *this, false);
         ShowCount();
-        int index = 0;
-        for (int i = 0; i < ListCount(ID_TASK_LIST); ++i) {
-            if (show != nullptr && ListItemHandle(ID_TASK_LIST, i) == reinterpret_cast<uintptr_t>(show)) index = i;
-        }
-        ListSelect(ID_TASK_LIST, -1);
-        ListSelect(ID_TASK_LIST, index);
-        if (auto* list = ControlAs<QListWidget>(ID_TASK_LIST)) {
-            if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-        }
+        SelectListLine(*this, ID_TASK_LIST, reinterpret_cast<uintptr_t>(show));
     }
 
     void Selected() {
@@ -162,19 +129,8 @@ private:
         if (window != nullptr) window->SetTitle(nullptr);
     }
 
-    void MarkTitleNew() {
-        ScheduleTaskWindow* window = Notebook();
-        if (window == nullptr) return;
-        QWidget* frame = window->window();
-        QString title = frame->windowTitle();
-        const qsizetype bracket = title.indexOf(QLatin1Char('('));
-        if (bracket >= 0) title = title.left(bracket) + QStringLiteral("(--New--)");
-        else title += QStringLiteral(" (--New--)");
-        frame->setWindowTitle(title);
-    }
-
     void New() {
-        MarkTitleNew();
+        if (ScheduleTaskWindow* window = Notebook()) MarkTitleOfNewRecord(window->window());
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         TaskNode* task = nullptr;
         if (CopyTask(nullptr, &task) != 0 || task == nullptr) return;
@@ -191,15 +147,7 @@ private:
             if (selected_ == nullptr || !IsTaskListed(selected_)) return;
             TaskNode* copy = nullptr;
             if (CopyTask(selected_, &copy) != 0 || copy == nullptr) return;
-            char* name = copy->rec.name;
-            const size_t length = strnlen(name, NAME_FIELD_SIZE);
-            if (length < static_cast<size_t>(NAME_MAX_LENGTH)) {
-                name[length] = '$';
-                name[length + 1] = '\0';
-            } else {
-                name[NAME_MAX_LENGTH - 1] = '$';
-                name[NAME_MAX_LENGTH] = '\0';
-            }
+            MarkCopyName(copy->rec.name);
             selected_ = copy;
             if (window != nullptr) {
                 window->SetTaskRecord(copy, true);
@@ -264,17 +212,9 @@ NotebookPage* MakeDayCodesPage() {
     return new DayCodesPage(kind, &TaskBlock);
 }
 
-struct PageEntry {
-    NotebookPageProc factory;
-    int status;
-    int tab;
-    uint32_t dialog;
-    uint32_t focus;
-};
-
 // The pages in tab order; each page's ring neighbours are the pages before and after it, with
 // Dependencies followed by Select, and Select preceded by Program Details.
-const PageEntry kPages[kTaskNotebookPages] = {
+const RecordPageEntry kPages[kTaskNotebookPages] = {
     {&MakePage<TaskSelectPage>, 14097, 14109, DLG_TASK_SELECT, ID_TASK_LIST},
     {&MakePage<TaskNamesPage>, 14098, 14110, DLG_TASK_NAMES, ID_TASK_NAME},
     {&MakeCalendarPage<MonthsPage>, 14101, 14111, DLG_TASK_MONTHS, ID_MONTH_JANUARY},
@@ -323,20 +263,7 @@ int ScheduleTaskWindow::TopDialog() const {
 void ScheduleTaskWindow::SetUp() {
     editing_ = nullptr;
     modified_ = false;
-    for (int i = 0; i < kTaskNotebookPages; ++i) {
-        NotebookPageDef& entry = gTaskPageTable[i];
-        entry = NotebookPageDef{};
-        entry.dialogProc = kPages[i].factory;
-        std::snprintf(entry.statusText, sizeof entry.statusText, "%s", QelString(kPages[i].status).c_str());
-        std::snprintf(entry.tabText, sizeof entry.tabText, "%s", QelString(kPages[i].tab).c_str());
-        entry.dialogId = kPages[i].dialog;
-        entry.focusId = kPages[i].focus;
-        entry.pageStyle = BKA_MAJOR;
-        entry.templateCx = kPageCx;
-        entry.templateCy = kPageCy;
-        entry.ringPrevious = kPages[i == 0 ? kTaskNotebookPages - 2 : i - 1].dialog;
-        entry.ringNext = kPages[(i + 1) % kTaskNotebookPages].dialog;
-    }
+    FillRecordPageTable(gTaskPageTable, kPages, kTaskNotebookPages, kPageCx, kPageCy, DLG_TASK_PROGRAM);
     BuildNotebook();
 }
 
@@ -599,16 +526,7 @@ int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
         turn(TURN_PROGRAM, ID_WORKING_DIRECTORY);
         return 1;
     }
-    if ((rules.calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0) Warn(QelString(14079));
-    bool anyWeekday = false;
-    for (int d = 0; d < 7; ++d) anyWeekday |= rules.calendar.weekdayCode(d) != DAY_DONT_RUN;
-    if (!anyWeekday) Warn(QelString(14080));
-    bool anyMonthDay = rules.calendar.lastDayCode() != DAY_DONT_RUN || rules.calendar.bytes[SPECIAL_RULE_BYTE] != 0;
-    for (int d = 1; d <= 31; ++d) anyMonthDay |= rules.calendar.monthDayCode(d) != DAY_DONT_RUN;
-    if (!anyMonthDay) Warn(QelString(14081));
-    bool anyMonth = false;
-    for (int m = 1; m <= 12; ++m) anyMonth |= rules.calendar.monthAllowed(m);
-    if (!anyMonth) Warn(QelString(14082));
+    WarnOnRunRules(rules);
     return 0;
 }
 
