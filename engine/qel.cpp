@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/clock_check.h"
 #include "engine/data_file.h"
@@ -33,6 +34,8 @@
 #include "platform/input_queue.h"
 #include "platform/ipc_codes.h"
 #include "platform/named_sem.h"
+#include "platform/pm/session_end.h"
+#include "platform/pm/user_message.h"
 #include "platform/profile.h"
 #include "platform/stop_signal.h"
 #include "platform/termination_queue.h"
@@ -414,13 +417,24 @@ void FillStartStatusLines() {
 
 int QelMain(int argc, char** argv, MainWindowPort& window) {
     gWindow = &window;
+    // The end of the user's session (SIGTERM, SIGHUP) stops the scheduler as the stop request
+    // does, without the Exit question: nobody is left to answer it. A signal that comes during
+    // the start waits until the message loop runs.
+    InstallSessionEndSignals();
     // A failed start leaves what it created to the end of the process.
     const int rc = RunStart(argc, argv);
     if (rc != 0) {
+        RemoveSessionEndSignals();
         return rc;
     }
+    WatchSessionEnd([] {
+        UserMessage stop;
+        stop.msg = UM_STOP;
+        PostUserMessage(MainWindowHandle(), std::move(stop));
+    });
     window.RunMessageLoop();
     CloseAfterLoop();
+    RemoveSessionEndSignals();
     return 0;
 }
 

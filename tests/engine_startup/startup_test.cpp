@@ -147,6 +147,34 @@ TEST(QelStart, StartupCopyIsTakenAtStartAndDeletedAtANormalStop) {
     EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
 }
 
+// The end of the user's session arrives as SIGTERM or SIGHUP: the scheduler stops as the stop
+// request stops it, with no question, and leaves what a normal stop leaves.
+class QelSessionEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(QelSessionEnd, StopsLikeTheStopRequest) {
+    qeltest::Workspace ws;
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(4)));
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    ASSERT_TRUE(Exists(ws.File("$0001QEL.BAK")));
+
+    qel.Signal(GetParam());
+    const qeltest::RunResult end = qel.Wait(10s);
+    ASSERT_TRUE(end.exited) << "signal " << end.signal << " " << end.err;
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
+    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Shutdown Initiated.");
+    EXPECT_EQ(end.err.find("QEL Warning"), std::string::npos) << "no Exit question: " << end.err;
+    EXPECT_FALSE(Exists(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QelSessionEnd, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
 TEST(QelStart, SecondInstanceEndsWithAlreadyActiveAndLeavesTheFirstAlone) {
     qeltest::Workspace ws;
     qeltest::Process first = ws.Start(QelProgram());
