@@ -79,7 +79,8 @@ TEST_F(JobQueueRun, AQueueDefinedInTheNotebookOpensAndClosesByItsCalendar) {
     EXPECT_EQ(FieldText(gActiveTaskList->taskName), "MARKER");
     TerminationElement end;
     ASSERT_EQ(termination.read(end, 5000), TQ_READ_OK);
-    EXPECT_EQ(qeltest::ReadText(dir_ + "/ran.txt"), "ran\n");
+    EXPECT_EQ(end.notice.result, 0);
+    EXPECT_TRUE(qeltest::WaitForFileText(dir_ + "/ran.txt", "ran\n", std::chrono::milliseconds(5000)));
 
     Tick(Reading(10, 5, 30), Reading(10, 6, 0));
     EXPECT_EQ(queue->open, 0);
