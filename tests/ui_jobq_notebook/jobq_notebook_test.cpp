@@ -1,7 +1,12 @@
 // The Job Queue Configuration notebook driven by control id: the first New record, Save in
 // place and at the head, ValidateJobQueue step by step, Copy, Delete, Undo and Close.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "engine/engine_state.h"
@@ -13,6 +18,8 @@
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
 #include "ui/calendar_pages.h"
 #include "ui/job_queue_pages.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
 
 namespace jobqnb_test {
 namespace {
@@ -301,6 +308,47 @@ TEST_F(JobQueueNotebook, CloseAsksWhileChangedAndNoKeepsItOpen) {
     w->CloseRequested();
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_EQ(FieldText(gJobQueueList->rec.description), "test queue");
+}
+
+}  // namespace
+}  // namespace jobqnb_test
+
+namespace jobqnb_test {
+namespace {
+
+TEST_F(JobQueueNotebook, TheJobQueuesCommandOpensTheNotebookAndCloseGivesItBack) {
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    AddQueue(1, "LISTED");
+    auto main = std::make_unique<MainWindow>(QStringLiteral("QEL for OS/2 - Version 3"));
+    main->show();
+    Pump();
+    main->Command(CMD_JOB_QUEUES);
+    Pump();
+    QWidget* frame = main->NotebookFrame('Q');
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(main->IsMenuItemEnabled(CMD_JOB_QUEUES));
+    auto* client = dynamic_cast<JobQueueWindow*>(dynamic_cast<NotebookFrame*>(frame)->Client());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->TopDialog(), DLG_JOBQ_SELECT);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Job Queue Configuration  - LISTED");
+    // Ctrl+PgUp on Select goes round to Special Days, and Ctrl+PgDn there back to Select.
+    const struct {
+        int from, to;
+        Qt::Key key;
+    } kTurns[] = {{DLG_JOBQ_SELECT, DLG_JOBQ_SPECIAL_DAYS, Qt::Key_PageUp},
+                  {DLG_JOBQ_SPECIAL_DAYS, DLG_JOBQ_SELECT, Qt::Key_PageDown}};
+    for (const auto& t : kTurns) {
+        QKeyEvent press(QEvent::KeyPress, t.key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(client->Page(t.from), &press);
+        Pump();
+        EXPECT_EQ(client->TopDialog(), t.to) << t.from;
+    }
+    frame->close();
+    Pump();
+    EXPECT_EQ(main->NotebookFrame('Q'), nullptr);
+    EXPECT_TRUE(main->IsMenuItemEnabled(CMD_JOB_QUEUES));
+    main.reset();
+    Pump();
 }
 
 }  // namespace
