@@ -149,6 +149,7 @@ void EventsDlgProc::BuildControls() {
     auto integerField = [this](int id) {
         QLineEdit* widget = CreateCustomControl(kIntegerFieldClass, this);
         if (widget == nullptr) widget = new IntegerField(this);
+        widget->setMaximumWidth(widget->fontMetrics().horizontalAdvance(QString(8, '0')));
         RegisterControl(id, widget);
         return widget;
     };
@@ -718,4 +719,10 @@ void RunEventsDialog(QWidget* owner) {
 int RunEventsDialogWith(QWidget* owner, const void* creationParameter) {
     EventsDlgProc dialog(owner, creationParameter);
     return dialog.RunModal();
+}
+
+void RunDefineEventsDialog(QWidget* owner, TaskNode* task) {
+    // The page's task is the creation parameter; a page without one still opens in add mode.
+    const void* parameter = task != nullptr ? static_cast<const void*>(task) : static_cast<const void*>(owner);
+    RunEventsDialogWith(owner, parameter != nullptr ? parameter : &kTitle);
 }

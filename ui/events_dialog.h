@@ -10,6 +10,7 @@
 
 class QWidget;
 struct EventNode;
+struct TaskNode;
 
 class EventsDlgProc : public QelDialog {
 public:
@@ -91,3 +92,6 @@ void RunEventsDialog(QWidget* owner);
 // Opens the dialog modally with a creation parameter (non-null: in add mode) and returns its
 // result (551).
 int RunEventsDialogWith(QWidget* owner, const void* creationParameter);
+
+// Opens the dialog modally from the Dependencies page of the task being edited, in add mode.
+void RunDefineEventsDialog(QWidget* owner, TaskNode* task);

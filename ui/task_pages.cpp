@@ -32,7 +32,7 @@
 #include "platform/pm/alarm.h"
 #include "platform/pm/pm_services.h"
 #include "resources/string_table.h"
-#include "ui/seams_define_events.h"
+#include "ui/events_dialog.h"
 #include "ui/list_fillers.h"
 
 namespace {

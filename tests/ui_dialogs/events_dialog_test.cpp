@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -427,6 +428,35 @@ TEST_F(EventsDialog, TheCreationParameterOpensInAddModeAndASecondAddKeepsItsName
     dialog.ClickControl(E::kAction);
     EXPECT_EQ(FieldText(FindEventByName("HAVE")->rec.description), "");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want these changes?"});
+}
+
+}  // namespace
+}  // namespace dialogs_test
+
+namespace dialogs_test {
+namespace {
+
+TEST_F(EventsDialog, TheDependenciesPageOpensItInAddMode) {
+    TaskNode* task = AddTask(1, "EDITED");
+    AddEvent(1, "HAVE", EVENT_SIGNAL);
+    bool addMode = false;
+    bool resetOnRun = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<E*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        addMode = dialog->InAddMode();
+        resetOnRun = dialog->IsChecked(E::kResetOnRun);
+        dialog->ClickControl(E::kCancel);
+    });
+    QTimer fallback;   // never waits forever
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (auto* dialog = dynamic_cast<QelDialog*>(QApplication::activeModalWidget())) dialog->DismissDialog(551);
+    });
+    fallback.start(3000);
+    RunDefineEventsDialog(nullptr, task);
+    EXPECT_TRUE(addMode);
+    EXPECT_TRUE(resetOnRun);
 }
 
 }  // namespace
