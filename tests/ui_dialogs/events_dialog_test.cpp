@@ -18,6 +18,7 @@
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
+#include "platform/pm/help.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"
 #include "ui/events_dialog.h"
 
@@ -160,6 +161,9 @@ TEST_F(EventsDialog, StoresEachTypeWithOnlyItsOwnFields) {
     EXPECT_TRUE(dialog.IsChecked(E::kResetOnRun));
     EXPECT_EQ(dialog.windowTitle().toStdString(), "QEL for OS/2 - Define Events (Add)");
     EXPECT_EQ(dialog.ControlText(E::kTaskCount), "(1 Defined)");
+    dialog.ClickControl(E::kHelp);
+    EXPECT_EQ(DisplayedHelpPanel(), 1186);
+    CloseHelpViewer();
 
     Fill(dialog, "JOBEND", EVENT_JOB_TERMINATION);
     dialog.SetControlText(E::kDescription, std::string(100, 'd'));
