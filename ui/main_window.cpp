@@ -33,6 +33,7 @@
 #include "ui/placeholder_commands.h"
 #include "ui/report_commands.h"
 #include "ui/signal_dialogs.h"
+#include "ui/system_config_notebook.h"
 
 int16_t gConsoleCount = 0;
 
