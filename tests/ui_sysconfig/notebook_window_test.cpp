@@ -1,16 +1,18 @@
 // The notebook window and the Timers page: the six tabs with their status lines, a page that
 // shows the live settings each time it is turned to, the page left saving without a question,
 // the close that saves the current page and tells the main window, Default and Undo posted to
-// the page on top, and each interval with its key, log line, status line and semaphore.
+// the page on top, each interval with its key, log line, status line and semaphore, and F1.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <string>
 #include <vector>
 
 #include "engine/engine_state.h"
 #include "engine/settings.h"
+#include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 #include "sysconfig_fixture.h"
 
@@ -148,6 +150,13 @@ TEST_F(SystemConfigTest, CloseSavesTheCurrentPageAndTellsTheMainWindow) {
     EXPECT_EQ(main.received[0].msg, UM_CLOSE_NOTEBOOK);
     EXPECT_EQ(main.received[0].mp1, 545u);
     EXPECT_TRUE(pm_.Boxes().empty());
+}
+
+TEST_F(SystemConfigTest, F1OnAPageShowsTheNotebooksHelpPanel) {
+    NotebookPage* page = TurnTo(DLG_RESTART);
+    QTest::keyClick(page->ControlById(ID_SAVE_JOB_QUEUES), Qt::Key_F1);
+    EXPECT_EQ(DisplayedHelpPanel(), 1140);
+    CloseHelpViewer();
 }
 
 }  // namespace
