@@ -153,4 +153,56 @@ TEST(FrontEndsWithQel, TheCommandFileDefinesEverythingInTheRealSchedulerAtAChose
     mainroad::ExpectDefinedRecords(qeltest::ReadText(ws.File("QEL.DAT")));
 }
 
+// The main road in the real qel under faketime, with its real clock check (CLOCK CHECK 0: a
+// tick every 30 seconds of steady time): the tick after 12:00 starts FIRST, which writes its
+// file and ends with 3; qel_tcnt counts it while it runs; the next tick starts SECOND, which
+// depends on FIRST's end with 0 to 4. This test takes about a minute.
+TEST(FrontEndsWithQel, TheMainRoadRunsInTheRealSchedulerAtItsTime) {
+    if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+    qeltest::Workspace ws;
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"CLOCK CHECK", "", {0, 0, 0, 0}}});
+    ASSERT_TRUE(qeltest::WriteText(ws.File("first.sh"), "echo first > \"$1\"\nsleep 4\nexit 3\n"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("second.sh"), "if [ -f \"$1\" ]; then echo after > \"$2\"; fi\n"));
+    qeltest::Program program = qelstart::QelProgram();
+    program.fakeTime = "@2026-12-23 11:59:50";
+    program.limit = 120s;
+    qeltest::Process qel = ws.Start(program);
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(qelstart::WaitUntilServing(ws)) << qel.Stderr();
+
+    // FIRST's window is the one second 12:00:00, so exactly one tick starts it.
+    std::string road = mainroad::CommandFile(ws.dir());
+    const size_t latest = road.find("/T2:12:00:30");
+    ASSERT_NE(latest, std::string::npos);
+    road.replace(latest, 12, "/T2:12:00:00");
+    ASSERT_TRUE(qeltest::WriteText(ws.File("road.sh"), road));
+    const char* path = getenv("PATH");
+    qeltest::Program sh{"/bin/sh", {ws.File("road.sh")}};
+    sh.env = {{"PATH", qeltest::BinPath("") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+    const qeltest::RunResult commands = ws.Run(sh);
+    ASSERT_EQ(commands.out, mainroad::kCommandFileOutput) << commands.err;
+
+    EXPECT_TRUE(qeltest::WaitForFile(ws.File("first.txt"), 45s)) << qeltest::ReadText(ws.File("QEL.LOG"));
+    const auto countIs = [&](int n) {
+        return qeltest::WaitUntil([&] { return RunIn(ws, "qel_tcnt").out == "QEL Active Tasks: " + std::to_string(n) + "\n"; }, 3s);
+    };
+    EXPECT_TRUE(countIs(1));
+    EXPECT_TRUE(qeltest::WaitForFile(ws.File("second.txt"), 45s)) << qeltest::ReadText(ws.File("QEL.LOG"));
+    EXPECT_TRUE(countIs(0)) << qeltest::ReadText(ws.File("QEL.LOG"));
+    EXPECT_EQ(RunIn(ws, "qel_idbd", {"12/25/2026"}).out, "12/25/2026 is NOT a business day.\nQEL_IDBD RC: 0\n");
+    EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
+    const qeltest::RunResult end = qel.Wait(10s);
+    ASSERT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(end.exitCode, 0);
+
+    const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
+    for (const char* line : {"Task FIRST (Session 1) started.", "Task FIRST (Session 1) terminated. RC: 3",
+                             "Task SECOND (Session 2) started.", "Task SECOND (Session 2) terminated. RC: 0",
+                             "Shutdown Initiated."}) {
+        const auto starts = [&](const std::string& text) { return text.rfind(line, 0) == 0; };
+        EXPECT_NE(std::find_if(log.begin(), log.end(), starts), log.end()) << line;
+    }
+    mainroad::ExpectDefinedRecords(qeltest::ReadText(ws.File("QEL.DAT")));
+}
+
 }  // namespace
