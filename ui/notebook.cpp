@@ -41,7 +41,11 @@ protected:
         }
         const bool vertical = shape() == QTabBar::RoundedEast || shape() == QTabBar::RoundedWest ||
                               shape() == QTabBar::TriangularEast || shape() == QTabBar::TriangularWest;
-        return vertical ? QSize(majorTab.height(), majorTab.width()) : majorTab;
+        // Never narrower than the style draws the widest text with its padding, so no tab
+        // text is clipped; every tab keeps the same size.
+        QSize widest;
+        for (int i = 0; i < count(); ++i) widest = widest.expandedTo(QTabBar::tabSizeHint(i));
+        return (vertical ? QSize(majorTab.height(), majorTab.width()) : majorTab).expandedTo(widest);
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
