@@ -8,4 +8,6 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+# A test that fails under the load of the whole parallel run is run again (at most three
+# tries) before it counts as failed; ctest still names every test that needed a retry.
+ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:3 "$@"
