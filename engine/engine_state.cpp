@@ -1,7 +1,28 @@
 // The shared state of the scheduler process (engine/engine_state.h).
 #include "engine/engine_state.h"
 
+#include <system_error>
+#include <thread>
+
 std::recursive_mutex gEngineLock;
+
+bool EngineLockFreeForOtherThreads() {
+    // A recursive mutex cannot say who holds it, but another thread's try_lock fails while
+    // anyone does. A thread that cannot be made counts as "not free", the careful answer.
+    bool free = false;
+    try {
+        std::thread probe([&free] {
+            if (gEngineLock.try_lock()) {
+                free = true;
+                gEngineLock.unlock();
+            }
+        });
+        probe.join();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return free;
+}
 std::atomic<bool> gShuttingDown{false};
 char gStatusLines[kStatusLineCount][kStatusLineSize] = {};
 DATETIME gStartTime{};

@@ -20,6 +20,11 @@ class InputQueue;
 // that take it too. The log has a lock of its own (gLogLock), taken inside this one.
 extern std::recursive_mutex gEngineLock;
 
+// Whether another thread could take the engine lock at this moment: false while the calling
+// thread holds it (and also while some other thread does). The main thread asks before it
+// shows a box, which must not keep the workers waiting on the user.
+bool EngineLockFreeForOtherThreads();
+
 // Set once by StopWorkerThreads; every worker thread returns when it finds it set after a
 // wake-up.
 extern std::atomic<bool> gShuttingDown;

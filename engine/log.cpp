@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/engine_state.h"
 #include "engine/date_text.h"
 #include "engine/settings.h"
 #include "platform/append_mode.h"
@@ -89,6 +90,15 @@ int WriteTextRaw(int fd, const char* text, bool addCrLf) {
     }
     const int rc = WriteFile(fd, line.data(), line.size());
     return rc < 0 ? -rc : 0;
+}
+
+// The box with the alarm that PARMS_ALARM asks for, shown at once.
+int ShowBoxNow(int kind, const char* text, int style) {
+    const bool isError = kind != MSG_WARNING;
+    if (IsWindowThread() && (gParms & PARMS_ALARM) != 0) {
+        SoundAlarm(isError ? AlarmKind::Error : AlarmKind::Warning);
+    }
+    return ShowWarningOrErrorBox(isError, text, style);
 }
 
 // Shows an error box on the window thread, or asks the main window for one from any other.
@@ -216,14 +226,21 @@ int CloseLogFile() {
 
 int ShowMessageBox(int kind, const char* text, int style) {
     const bool isError = kind != MSG_WARNING;
-    if (IsWindowThread() && (gParms & PARMS_ALARM) != 0) {
-        SoundAlarm(isError ? AlarmKind::Error : AlarmKind::Warning);
+    // Only a box whose answer is known may be deferred; outside the message loop (the start)
+    // a posted box might never be handled, so it is shown at once there.
+    if (style == MB_OK && IsWindowThread() && InMessageLoop() && MainWindowHandle() != 0 &&
+        !EngineLockFreeForOtherThreads() && PostShowMessage(text, isError) == 0) {
+        return MBID_OK;
     }
-    return ShowWarningOrErrorBox(isError, text, style);
+    return ShowBoxNow(kind, text, style);
 }
 
-void PostShowMessage(const char* text, bool isError) {
-    PostMessageBoxRequest(text, isError);
+int ShowPostedMessageBox(int kind, const char* text) {
+    return ShowBoxNow(kind, text, MB_OK);
+}
+
+int PostShowMessage(const char* text, bool isError) {
+    return PostMessageBoxRequest(text, isError);
 }
 
 void FormatErrorReport(char* out, size_t outSize, int messageNumber, long code, const char* module, int line) {

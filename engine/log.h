@@ -94,12 +94,20 @@ int WriteLogLine(const char* text);
 int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber);
 
 // The one warning/error box; returns the button pressed (MBID_*). On a thread without a
-// window it shows nothing and returns at once: worker threads use PostShowMessage.
+// window it shows nothing and returns at once: worker threads use PostShowMessage. A box with
+// only OK asked for inside the message loop while the engine lock is held (a dialog writing
+// the data file, say) is posted as UM_SHOW_MESSAGE instead and answers OK at once, so that no
+// worker thread waits on the user for the lock; the box appears once the caller's unit of
+// work has ended.
 int ShowMessageBox(int kind, const char* text, int style);
 
+// Shows the box at once, whatever the caller holds: the main window's UM_SHOW_MESSAGE.
+int ShowPostedMessageBox(int kind, const char* text);
+
 // UM_SHOW_MESSAGE: asks the main window to show the text in an error box (isError) or a
-// warning box; the text is copied.
-void PostShowMessage(const char* text, bool isError);
+// warning box; the text is copied. Returns 0, or nonzero when there is no main window (the
+// text then went to standard error).
+int PostShowMessage(const char* text, bool isError);
 
 // The error-report forms, built into out (at most outSize bytes, always terminated):
 //   "%s %ld (%s line: %ld)"  text of string messageNumber, code, module, line

@@ -308,7 +308,7 @@ uintptr_t MainWindow::UserMessageReceived(const UserMessage& message) {
     switch (message.msg) {
     case UM_INIT: Init(); return 0;
     case UM_SHOW_MESSAGE:
-        ShowMessageBox((message.mp2 & 0xFFFF) == 1 ? MSG_ERROR : MSG_WARNING, message.text.c_str(), MB_OK);
+        ShowPostedMessageBox((message.mp2 & 0xFFFF) == 1 ? MSG_ERROR : MSG_WARNING, message.text.c_str());
         return 0;
     case UM_CLOSE_NOTEBOOK: CloseNotebook(static_cast<int>(message.mp1)); return 0;
     case UM_STOP: StopAfterOpenWindows(StopRequest::StopRequest); return 0;

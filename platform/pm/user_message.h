@@ -43,6 +43,10 @@ int PostMessageBoxRequest(const char* text, bool isError);
 // Whether the caller runs on the thread of the windows (the application's main thread).
 bool IsWindowThread();
 
+// Whether the caller runs inside the message loop of its thread (so that a message posted now
+// will be handled once the caller returns to it).
+bool InMessageLoop();
+
 // Queues work to run on the thread of the windows, from any thread, without waiting for it;
 // a thread that needs an answer (of a box, say) has the work post it back as a message.
 // Returns 0, or kNoSuchWindow when there is no application to run it.
