@@ -1,6 +1,7 @@
 // The notebook control over Qt's tab widget (tabs on the right, a status line below), the
 // notebook frame and client, the page base with its loading flag and keyboard ring, and the
 // builder functions that make a notebook from its page table.
+#include <algorithm>
 #include "ui/notebook.h"
 
 #include <QCloseEvent>
@@ -55,7 +56,9 @@ public:
     explicit NotebookTabs(QWidget* parent) : QTabWidget(parent), bar_(new NotebookTabBar) {
         setTabBar(bar_);
         setTabPosition(QTabWidget::East);
-        setUsesScrollButtons(false);
+        // A notebook with more tabs than fit on the screen scrolls its tabs rather than
+        // growing past the screen.
+        setUsesScrollButtons(true);
         setElideMode(Qt::ElideNone);
         setFocusPolicy(Qt::TabFocus);
     }
@@ -266,6 +269,11 @@ void Notebook::SetMajorTabDimensions(int width, int height) {
     auto* tabs = static_cast<NotebookTabs*>(tabs_);
     tabs->Bar()->majorTab = QSize(width, height);
     tabs->Bar()->updateGeometry();
+    tabs_->updateGeometry();
+}
+
+void Notebook::SetTabsScrollable(bool scrollable) {
+    tabs_->setUsesScrollButtons(scrollable);
     tabs_->updateGeometry();
 }
 
@@ -656,6 +664,10 @@ int CalcNotebookPageRect(Notebook* notebook, QRect* rect, const NotebookPageDef*
     return 1;
 }
 
+// Room kept for a window manager's title bar and borders, which are not known before the
+// frame is shown.
+constexpr int kFrameDecorationAllowance = 40;
+
 int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, int pageCount, int notebookId) {
     if (frame == nullptr || frame->Client() == nullptr) {
         return 0;
@@ -671,19 +683,28 @@ int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, 
     frame->Client()->setMinimumSize(rect.size());
     frame->layout()->invalidate();
     frame->layout()->activate();
-    const QSize size = frame->minimumSizeHint();
+    QSize size = frame->minimumSizeHint();
     if (size.isEmpty()) {
         return 0;
     }
+    // Tall enough to show every tab; on a screen too small for that the tabs scroll.
+    notebook->SetTabsScrollable(false);
+    const int allTabs = notebook->minimumSizeHint().height();
+    notebook->SetTabsScrollable(true);
+    const int extra = allTabs - frame->Client()->minimumSize().height();
+    if (extra > 0) size.setHeight(size.height() + extra);
+    const QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
+    const QRect desktop = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const DialogUnitScale scale = DialogUnitScaleFor(frame->font());
+    // Never taller than the screen leaves room for: the tabs scroll instead.
+    const int room = desktop.height() - 2 * DialogUnitsToPixelsY(scale, kFrameScreenOffset) - kFrameDecorationAllowance;
+    if (size.height() > room) size.setHeight(std::max(room, frame->minimumSizeHint().height()));
     frame->resize(size);
     // Placed once it is shown, when the size of its decorations is known.
     frame->show();
-    const QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
-    const QRect desktop = screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 600);
-    const DialogUnitScale scale = DialogUnitScaleFor(frame->font());
     const int left = desktop.left() + DialogUnitsToPixelsX(scale, kFrameScreenOffset);
     const int bottom = desktop.bottom() + 1 - DialogUnitsToPixelsY(scale, kFrameScreenOffset);
-    frame->move(left, bottom - frame->frameGeometry().height());
+    frame->move(left, std::max(desktop.top(), bottom - frame->frameGeometry().height()));
     frame->raise();
     frame->activateWindow();
     return 1;

@@ -159,6 +159,8 @@ public:
     // The size of every major tab, in pixels: width along the tab text, height across it.
     void SetMajorTabDimensions(int width, int height);
     QSize MajorTabDimensions() const;
+    // Whether the tabs scroll when the notebook is shorter than all of them together.
+    void SetTabsScrollable(bool scrollable);
 
     // The text of the status line.
     QString StatusLineText() const;
