@@ -11,6 +11,7 @@
 #include "include/data_file_layout.h"
 #include "include/record_nodes.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "tests/support/engine_records.h"
 
 namespace dialogs_test {
 
@@ -40,8 +41,8 @@ protected:
 };
 
 // Nodes put at the head of their lists and counted, not stored.
-TaskNode* AddTask(int32_t id, std::string_view name, bool independent = false);
-EventNode* AddEvent(int32_t id, std::string_view name, int16_t type);
-LinkNode* AddLink(TaskNode* task, EventNode* event);
+using qeltest::AddEvent;
+using qeltest::AddLink;
+using qeltest::AddTask;
 
 }  // namespace dialogs_test

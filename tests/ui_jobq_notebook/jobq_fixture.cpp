@@ -1,11 +1,6 @@
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
 
-#include <QCoreApplication>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "engine/data_file.h"
@@ -15,17 +10,8 @@
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
-#include "platform/file_io.h"
-#include "tests/support/test_kit.h"
 
 namespace jobqnb_test {
-
-void Pump() {
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 bool StoredAsIs(const std::vector<uint8_t>& file, const JobQueueNode* queue) {
     if (queue->dataOffset <= 8 || file.size() < static_cast<size_t>(queue->dataOffset) + sizeof(JobQueueRecord)) {
@@ -35,56 +21,10 @@ bool StoredAsIs(const std::vector<uint8_t>& file, const JobQueueNode* queue) {
            std::memcmp(file.data() + queue->dataOffset, &queue->rec, sizeof(JobQueueRecord)) == 0;
 }
 
-void JobQueueNotebookTest::SetUp() {
-    char pattern[] = "/tmp/qel_jobqnb_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gParms = 0;
-    const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
-    ASSERT_GE(log, 0);
-    SwapLogFile(log);
-    FileOpenMode mode;
-    mode.access = FileAccess::ReadWrite;
-    mode.action = FileOpenAction::OpenOrCreate;
-    mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
-    gDataFile = OpenFile(DataPath(), mode);
-    ASSERT_GE(gDataFile, 0);
-    ASSERT_EQ(WriteDataFileHeader(), 0);
-    services_ = std::make_unique<ScriptedPmServices>();
-}
-
 void JobQueueNotebookTest::TearDown() {
     window_ = nullptr;
     frame_.reset();
-    Pump();
-    services_.reset();
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        FreeAllLists();
-    }
-    if (gDataFile >= 0) CloseFile(gDataFile);
-    gDataFile = -1;
-    CloseLogFile();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-std::vector<uint8_t> JobQueueNotebookTest::FileBytes() const {
-    std::ifstream in(DataPath(), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string JobQueueNotebookTest::LogText() const {
-    return qeltest::ReadText(dir_ + "/QEL.LOG");
-}
-
-std::vector<std::string> JobQueueNotebookTest::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const BoxRequest& box : services_->Boxes()) texts.push_back(box.text);
-    return texts;
+    qeltest::EngineFileTest::TearDown();
 }
 
 JobQueueNode* JobQueueNotebookTest::AddQueue(int32_t id, const std::string& name) {

@@ -11,24 +11,18 @@
 #include "include/record_nodes.h"
 #include "platform/pm/control_window.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "tests/support/engine_file_test.h"
 #include "ui/job_queue_notebook.h"
 #include "ui/record_page.h"
 
 namespace jobqnb_test {
 
 // Handles every event that is waiting, posted user messages included.
-void Pump();
+inline void Pump() { qeltest::PumpEvents(); }
 
-class JobQueueNotebookTest : public ::testing::Test {
+class JobQueueNotebookTest : public qeltest::EngineFileTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
-
-    std::string DataPath() const { return dir_ + "/QEL.DAT"; }
-    std::vector<uint8_t> FileBytes() const;
-    std::string LogText() const;
-    // The texts of the boxes shown so far.
-    std::vector<std::string> BoxTexts() const;
 
     // A job queue in gJobQueueList with the default run rules, written to the data file.
     JobQueueNode* AddQueue(int32_t id, const std::string& name);
@@ -42,8 +36,6 @@ protected:
     RecordPage* Turn(int dialogId);
     std::string Title() const;
 
-    std::string dir_;
-    std::unique_ptr<ScriptedPmServices> services_;
     std::unique_ptr<QWidget> frame_;
     JobQueueWindow* window_ = nullptr;
 };

@@ -1,59 +1,28 @@
 #include "tests/ui_signals/signals_fixture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
-#include "engine/log.h"
 #include "engine/request_server.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
-#include "include/run_calendar.h"
 #include "platform/stop_signal.h"
 
 namespace signals_test {
 
-namespace {
-
-void ResetEngine() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gParms = 0;
-    gIntlDates = false;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 void SignalsTest::SetUp() {
-    ResetEngine();
+    qeltest::ResetEngineState();
     gShuttingDown = false;
     setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
     ASSERT_EQ(mainSem_.create(kMainSemName), 0);
     std::string why;
     ASSERT_EQ(queue_.create(mainSem_, &why), 0) << why;
     gInputQueue = &queue_;
-    const int log = OpenLogFile(Path("QEL.LOG").c_str(), true);
-    ASSERT_GE(log, 0);
-    ASSERT_LT(SwapLogFile(log), 0);
-    gDataFile = open(Path("QEL.DAT").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(gDataFile, 0);
-    ASSERT_EQ(WriteDataFileHeader(), 0);
+    qeltest::OpenLogAndDataFile(Path("QEL.LOG"), Path("QEL.DAT"));
 }
 
 void SignalsTest::TearDown() {
@@ -61,10 +30,8 @@ void SignalsTest::TearDown() {
     queue_.close();
     gInputQueue = nullptr;
     gShuttingDown = false;
-    ResetEngine();
-    close(gDataFile);
-    gDataFile = -1;
-    CloseLogFile();
+    qeltest::ResetEngineState();
+    qeltest::CloseLogAndDataFile();
 }
 
 void SignalsTest::StartRequestServer() {
@@ -106,63 +73,21 @@ std::vector<ReadRequest> SignalsTest::Recorded() const {
 }
 
 std::vector<std::string> SignalsTest::LogTexts() const {
-    std::vector<std::string> texts;
-    std::istringstream in(ReadFile(Path("QEL.LOG")));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 15) texts.push_back(line.substr(15));
-    }
-    return texts;
+    return qeltest::LogTextsOf(Path("QEL.LOG"));
 }
 
 std::vector<std::string> SignalsTest::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const BoxRequest& box : boxes_.Boxes()) texts.push_back(box.text);
-    return texts;
+    return qeltest::BoxTextsOf(boxes_);
 }
 
 std::string SignalsTest::StoredBytes(int32_t dataOffset, size_t size) const {
-    const std::string file = ReadFile(Path("QEL.DAT"));
+    const std::string file = qeltest::ReadText(Path("QEL.DAT"));
     if (dataOffset <= 0 || static_cast<size_t>(dataOffset) + size > file.size()) return {};
     return file.substr(dataOffset, size);
 }
 
-TaskNode* AddTask(int32_t id, std::string_view name, bool independent) {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    TaskNode* task = NewNode<TaskNode>();
-    task->rec.id = id;
-    SetFieldText(task->rec.name, name);
-    if (independent) task->rec.rules.calendar.bytes[OPTION_BYTE] |= TASK_INDEPENDENT_SESSION;
-    AddTaskAtHead(task);
-    ++gTaskCount;
-    gMaxTaskId = std::max(gMaxTaskId, id);
-    return task;
-}
-
 EventNode* AddEvent(int32_t id, std::string_view name) {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    EventNode* event = NewNode<EventNode>();
-    event->rec.id = id;
-    SetFieldText(event->rec.name, name);
-    event->rec.type = EVENT_SIGNAL;
-    AddEventAtHead(event);
-    ++gEventCount;
-    gMaxEventId = std::max(gMaxEventId, id);
-    return event;
-}
-
-LinkNode* AddLink(TaskNode* task, EventNode* event, uint8_t state) {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    LinkNode* link = NewNode<LinkNode>();
-    link->rec.taskId = task->rec.id;
-    link->rec.eventId = event->rec.id;
-    link->rec.state = state;
-    AddLinkAtHead(link);
-    AddLinkToTaskChain(link, task);
-    AddLinkToEventChain(link, event);
-    ++task->rec.linkCount;
-    ++gLinkCount;
-    return link;
+    return qeltest::AddEvent(id, name, EVENT_SIGNAL);
 }
 
 JobQueueNode* AddJobQueue(int32_t id, std::string_view name, bool blocked) {

@@ -18,6 +18,7 @@
 #include "platform/input_queue.h"
 #include "platform/named_sem.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "tests/support/engine_records.h"
 #include "tests/support/test_kit.h"
 
 namespace signals_test {
@@ -59,9 +60,10 @@ private:
 };
 
 // Nodes put at the head of their lists and counted; job queues are also stored.
-TaskNode* AddTask(int32_t id, std::string_view name, bool independent = false);
+using qeltest::AddLink;
+using qeltest::AddTask;
+// A signal event.
 EventNode* AddEvent(int32_t id, std::string_view name);
-LinkNode* AddLink(TaskNode* task, EventNode* event, uint8_t state = 0);
 JobQueueNode* AddJobQueue(int32_t id, std::string_view name, bool blocked = false);
 QueuedTaskNode* AddWaiting(JobQueueNode* queue, std::string_view taskName);
 

@@ -1,10 +1,5 @@
 #include "tests/ui_task_notebook/notebook_fixture.h"
 
-#include <QCoreApplication>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "engine/data_file.h"
@@ -13,37 +8,12 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
-#include "platform/file_io.h"
-#include "tests/support/test_kit.h"
 
 namespace tasknb_test {
 
-void Pump() {
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 void NotebookTest::SetUp() {
-    char pattern[] = "/tmp/qel_tasknb_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gParms = 0;
-    const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
-    ASSERT_GE(log, 0);
-    SwapLogFile(log);
-    FileOpenMode mode;
-    mode.access = FileAccess::ReadWrite;
-    mode.action = FileOpenAction::OpenOrCreate;
-    mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
-    gDataFile = OpenFile(DataPath(), mode);
-    ASSERT_GE(gDataFile, 0);
-    ASSERT_EQ(WriteDataFileHeader(), 0);
-    services_ = std::make_unique<ScriptedPmServices>();
+    qeltest::EngineFileTest::SetUp();
+    if (HasFatalFailure()) return;
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     queue_ = NewNode<JobQueueNode>();
     queue_->rec.id = 1;
@@ -60,32 +30,7 @@ void NotebookTest::SetUp() {
 void NotebookTest::TearDown() {
     window_ = nullptr;
     frame_.reset();
-    Pump();
-    services_.reset();
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        FreeAllLists();
-    }
-    if (gDataFile >= 0) CloseFile(gDataFile);
-    gDataFile = -1;
-    CloseLogFile();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-std::vector<uint8_t> NotebookTest::FileBytes() const {
-    std::ifstream in(DataPath(), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string NotebookTest::LogText() const {
-    return qeltest::ReadText(dir_ + "/QEL.LOG");
-}
-
-std::vector<std::string> NotebookTest::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const BoxRequest& box : services_->Boxes()) texts.push_back(box.text);
-    return texts;
+    qeltest::EngineFileTest::TearDown();
 }
 
 TaskNode* NotebookTest::AddTask(int32_t id, const std::string& name, const std::string& program) {

@@ -15,12 +15,13 @@
 #include "platform/pm/message_receiver.h"
 #include "ui/notebook.h"
 #include "platform/pm/scripted_pm_services.h"
+#include "tests/support/engine_file_test.h"
 #include "ui/task_notebook.h"
 
 namespace tasknb_test {
 
 // Handles every event that is waiting, posted user messages included.
-void Pump();
+inline void Pump() { qeltest::PumpEvents(); }
 
 // A window that stands for the notebook of a page tested on its own: it records the messages
 // it receives and answers the record queries with the record it was given.
@@ -51,16 +52,10 @@ private:
     NotebookPageDef entry_{};
 };
 
-class NotebookTest : public ::testing::Test {
+class NotebookTest : public qeltest::EngineFileTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    std::string DataPath() const { return dir_ + "/QEL.DAT"; }
-    std::vector<uint8_t> FileBytes() const;
-    std::string LogText() const;
-    // The texts of the boxes shown so far.
-    std::vector<std::string> BoxTexts() const;
 
     // A task in gTaskList, written to the data file.
     TaskNode* AddTask(int32_t id, const std::string& name, const std::string& program = "/bin/true");
@@ -72,8 +67,6 @@ protected:
     // Turns the notebook to the page of a dialog id as a click on its tab would.
     ControlWindow* Turn(int dialogId);
 
-    std::string dir_;
-    std::unique_ptr<ScriptedPmServices> services_;
     std::unique_ptr<QWidget> frame_;
     ScheduleTaskWindow* window_ = nullptr;
     JobQueueNode* queue_ = nullptr;

@@ -1,0 +1,76 @@
+#include "tests/support/engine_file_test.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "engine/data_file.h"
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "platform/file_io.h"
+#include "tests/support/test_kit.h"
+
+namespace qeltest {
+
+void PumpEvents() {
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void EngineFileTest::SetUp() {
+    char pattern[] = "/tmp/qel_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    gParms = 0;
+    const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
+    ASSERT_GE(log, 0);
+    SwapLogFile(log);
+    FileOpenMode mode;
+    mode.access = FileAccess::ReadWrite;
+    mode.action = FileOpenAction::OpenOrCreate;
+    mode.share = FileShare::DenyWrite;
+    mode.writeThrough = true;
+    gDataFile = OpenFile(DataPath(), mode);
+    ASSERT_GE(gDataFile, 0);
+    ASSERT_EQ(WriteDataFileHeader(), 0);
+    services_ = std::make_unique<ScriptedPmServices>();
+}
+
+void EngineFileTest::TearDown() {
+    PumpEvents();
+    services_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        FreeAllLists();
+    }
+    if (gDataFile >= 0) CloseFile(gDataFile);
+    gDataFile = -1;
+    CloseLogFile();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<uint8_t> EngineFileTest::FileBytes() const {
+    std::ifstream in(DataPath(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string EngineFileTest::LogText() const {
+    return ReadText(dir_ + "/QEL.LOG");
+}
+
+std::vector<std::string> EngineFileTest::BoxTexts() const {
+    return BoxTextsOf(*services_);
+}
+
+}  // namespace qeltest

@@ -1,0 +1,35 @@
+// Helpers for tests that run pieces of the engine in their own process: the engine's lists and
+// settings reset, a log and data file of the test's own, the log texts without their stamps,
+// the texts of the boxes shown, and nodes put straight into the lists.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "include/record_nodes.h"
+#include "platform/pm/scripted_pm_services.h"
+
+namespace qeltest {
+
+// Frees every list and resets the highest ids, the parameters and the date format.
+void ResetEngineState();
+
+// Opens a new log at logPath as the engine's log and a data file at dataPath (header written)
+// as gDataFile; a failure is a fatal test failure (check HasFatalFailure()).
+void OpenLogAndDataFile(const std::string& logPath, const std::string& dataPath);
+// Closes gDataFile and the log.
+void CloseLogAndDataFile();
+
+// The texts of the boxes the scripted services were asked to show, in order.
+std::vector<std::string> BoxTextsOf(const ScriptedPmServices& services);
+
+// The texts of a log's lines without their stamps.
+std::vector<std::string> LogTextsOf(const std::string& logPath);
+
+// Nodes put at the head of their lists and counted, not stored.
+TaskNode* AddTask(int32_t id, std::string_view name, bool independent = false);
+EventNode* AddEvent(int32_t id, std::string_view name, int16_t type);
+LinkNode* AddLink(TaskNode* task, EventNode* event, uint8_t state = 0);
+
+}  // namespace qeltest
