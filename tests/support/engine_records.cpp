@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/data_file.h"
+#include "engine/eligibility.h"
 #include "engine/engine_state.h"
+#include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -95,6 +97,30 @@ LinkNode* AddLink(TaskNode* task, EventNode* event, uint8_t state) {
     ++task->rec.linkCount;
     ++gLinkCount;
     return link;
+}
+
+DATETIME Reading(int hours, int minutes, int seconds) {
+    DATETIME t{};
+    t.hours = static_cast<uint8_t>(hours);
+    t.minutes = static_cast<uint8_t>(minutes);
+    t.seconds = static_cast<uint8_t>(seconds);
+    t.day = 15;
+    t.month = 6;
+    t.year = 2027;
+    t.timezone = -1;
+    t.weekday = 2;   // a Tuesday
+    return t;
+}
+
+void Tick(const DATETIME& previous, const DATETIME& current) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        gPreviousClockReading = previous;
+        gCurrentClockReading = current;
+    }
+    EvaluateJobQueues();
+    EvaluateTasks();
+    RunDispatchPass();
 }
 
 }  // namespace qeltest

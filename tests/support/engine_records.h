@@ -1,12 +1,14 @@
 // Helpers for tests that run pieces of the engine in their own process: the engine's lists and
 // settings reset, a log and data file of the test's own, the log texts without their stamps,
-// the texts of the boxes shown, and nodes put straight into the lists.
+// the texts of the boxes shown, nodes put straight into the lists, and ticks of the engine at
+// readings the test chooses.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "include/datetime.h"
 #include "include/record_nodes.h"
 #include "platform/pm/scripted_pm_services.h"
 
@@ -31,5 +33,12 @@ std::vector<std::string> LogTextsOf(const std::string& logPath);
 TaskNode* AddTask(int32_t id, std::string_view name, bool independent = false);
 EventNode* AddEvent(int32_t id, std::string_view name, int16_t type);
 LinkNode* AddLink(TaskNode* task, EventNode* event, uint8_t state = 0);
+
+// A clock reading of Tuesday 06/15/2027 at the given time of day.
+DATETIME Reading(int hours, int minutes, int seconds);
+
+// One tick of the engine between two readings: the job queues and the tasks evaluated, then a
+// pass of the dispatcher.
+void Tick(const DATETIME& previous, const DATETIME& current);
 
 }  // namespace qeltest

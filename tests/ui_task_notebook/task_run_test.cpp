@@ -10,6 +10,7 @@
 #include "engine/session_start.h"
 #include "include/fixed_text.h"
 #include "platform/termination_queue.h"
+#include "tests/support/engine_records.h"
 #include "tests/support/test_kit.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/task_pages.h"
@@ -17,29 +18,8 @@
 namespace tasknb_test {
 namespace {
 
-DATETIME Reading(int hours, int minutes, int seconds) {
-    DATETIME t{};
-    t.hours = static_cast<uint8_t>(hours);
-    t.minutes = static_cast<uint8_t>(minutes);
-    t.seconds = static_cast<uint8_t>(seconds);
-    t.day = 15;
-    t.month = 6;
-    t.year = 2027;
-    t.timezone = -1;
-    t.weekday = 2;   // a Tuesday
-    return t;
-}
-
-void Tick(const DATETIME& previous, const DATETIME& current) {
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        gPreviousClockReading = previous;
-        gCurrentClockReading = current;
-    }
-    EvaluateJobQueues();
-    EvaluateTasks();
-    RunDispatchPass();
-}
+using qeltest::Reading;
+using qeltest::Tick;
 
 using TaskRun = NotebookTest;
 
