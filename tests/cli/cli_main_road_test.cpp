@@ -26,15 +26,13 @@
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/pm/user_message.h"
 #include "tests/cli/main_road.h"
+#include "tests/support/fast_clock_test.h"
 #include "tests/support/test_kit.h"
 #include "ui/main_window_port.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
-
-constexpr int64_t kWallSecondsPerRealSecond = 300;
 
 // Wednesday, 12/23/2026, 11:55:00 local time: FIRST's window opens five minutes (a second
 // here) later.
@@ -49,25 +47,9 @@ time_t ChosenStart() {
     return mktime(&local);
 }
 
-class MainRoad : public testing::Test {
+class MainRoad : public qeltest::FastClockTest {
 protected:
-    void SetUp() override {
-        setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
-        SetCheckIntervalStepForTesting(100ms);
-        const time_t start = ChosenStart();
-        const Steady::time_point started = Steady::now();
-        SetClockForTesting([start, started] {
-            const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started);
-            return DateTimeFromEpoch(start + real.count() * kWallSecondsPerRealSecond / 1000);
-        });
-    }
-    void TearDown() override {
-        SetClockForTesting({});
-        SetCheckIntervalStepForTesting(0ms);
-    }
+    void SetUp() override { StartFastClock(ChosenStart()); }
 
     // A front-end, found on PATH as a command file finds it.
     qeltest::RunResult FrontEnd(const std::string& program, const std::vector<std::string>& words = {}) {
@@ -83,7 +65,6 @@ protected:
         }, bound);
     }
 
-    qeltest::Workspace ws_;
     ScriptedPmServices boxes_;
 };
 

@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/pm/user_message.h"
+#include "tests/support/fast_clock_test.h"
 #include "tests/support/test_kit.h"
 #include "ui/main_window_port.h"
 
@@ -37,8 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
-
-constexpr int64_t kWallSecondsPerRealSecond = 300;
 
 // Today at 12:00:00 local time, as seconds since the epoch.
 time_t TodayNoon() {
@@ -118,25 +117,9 @@ LinkRecord Link(int32_t taskId, int32_t eventId) {
     return link;
 }
 
-class SchedulerRun : public testing::Test {
+class SchedulerRun : public qeltest::FastClockTest {
 protected:
-    void SetUp() override {
-        setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
-        SetCheckIntervalStepForTesting(100ms);
-        const time_t noon = TodayNoon();
-        const Steady::time_point started = Steady::now();
-        SetClockForTesting([noon, started] {
-            const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started);
-            return DateTimeFromEpoch(noon + real.count() * kWallSecondsPerRealSecond / 1000);
-        });
-    }
-    void TearDown() override {
-        SetClockForTesting({});
-        SetCheckIntervalStepForTesting(0ms);
-    }
+    void SetUp() override { StartFastClock(TodayNoon()); }
 
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
@@ -205,7 +188,6 @@ protected:
         return rc;
     }
 
-    qeltest::Workspace ws_;
     ScriptedPmServices boxes_;
 };
 
