@@ -14,6 +14,7 @@
 #include "include/fixed_text.h"
 #include "include/qel_api.h"
 #include "platform/file_io.h"
+#include "tests/support/engine_records.h"
 
 namespace requests_test {
 
@@ -50,9 +51,8 @@ void RequestsTest::SetUp() {
     program_ = dir_ + "/job.sh";
     std::ofstream(program_) << "exit 0\n";
     ResetEngine();
-    const int fd = OpenLogFile(log_.c_str(), true);
-    ASSERT_GE(fd, 0);
-    ASSERT_LT(SwapLogFile(fd), 0);
+    qeltest::OpenTestLog(log_);
+    if (HasFatalFailure()) return;
     OpenDataFile(dir_ + "/QEL.DAT");
     ASSERT_GE(gDataFile, 0);
     ASSERT_EQ(WriteDataFileHeader(), 0);
@@ -95,22 +95,11 @@ int32_t RequestsTest::ServeSignal(int16_t kind, std::string_view first, std::str
 }
 
 std::vector<std::string> RequestsTest::LogTexts() const {
-    std::ifstream in(log_, std::ios::binary);
-    std::vector<std::string> texts;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // "MM/DD HH:MM:SS " precedes every text.
-        texts.push_back(line.size() >= 15 ? line.substr(15) : std::string());
-    }
-    return texts;
+    return qeltest::LogLineTexts(log_);
 }
 
 bool RequestsTest::Logged(std::string_view text) const {
-    for (const std::string& line : LogTexts()) {
-        if (line == text) return true;
-    }
-    return false;
+    return qeltest::LoggedIn(log_, text);
 }
 
 std::vector<uint8_t> RequestsTest::FileBytes() const {

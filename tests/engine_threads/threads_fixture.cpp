@@ -4,9 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "engine/engine_state.h"
 #include "engine/lists.h"
@@ -14,6 +12,7 @@
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/clock.h"
+#include "tests/support/engine_records.h"
 
 namespace threads_test {
 
@@ -52,9 +51,8 @@ void ThreadsTest::SetUp() {
     dir_ = pattern;
     log_ = dir_ + "/QEL.LOG";
     ResetEngine();
-    const int fd = OpenLogFile(log_.c_str(), true);
-    ASSERT_GE(fd, 0);
-    ASSERT_LT(SwapLogFile(fd), 0);
+    qeltest::OpenTestLog(log_);
+    if (HasFatalFailure()) return;
     SetClock(Reading(2026, 3, 10, 12, 0, 0));
     SetClockForTesting([] {
         std::lock_guard<std::mutex> hold(gClockLock);
@@ -82,22 +80,11 @@ void ThreadsTest::AdvanceClock(int64_t seconds) {
 }
 
 std::vector<std::string> ThreadsTest::LogTexts() const {
-    std::ifstream in(log_, std::ios::binary);
-    std::vector<std::string> texts;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // "MM/DD HH:MM:SS " precedes every text.
-        texts.push_back(line.size() >= 15 ? line.substr(15) : std::string());
-    }
-    return texts;
+    return qeltest::LogLineTexts(log_);
 }
 
 bool ThreadsTest::Logged(std::string_view text) const {
-    for (const std::string& line : LogTexts()) {
-        if (line == text) return true;
-    }
-    return false;
+    return qeltest::LoggedIn(log_, text);
 }
 
 DATETIME Reading(int year, int month, int day, int hours, int minutes, int seconds) {

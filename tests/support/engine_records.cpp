@@ -30,10 +30,15 @@ void ResetEngineState() {
     gIntlDates = false;
 }
 
-void OpenLogAndDataFile(const std::string& logPath, const std::string& dataPath) {
+void OpenTestLog(const std::string& logPath) {
     const int log = OpenLogFile(logPath.c_str(), true);
     ASSERT_GE(log, 0);
     ASSERT_LT(SwapLogFile(log), 0);
+}
+
+void OpenLogAndDataFile(const std::string& logPath, const std::string& dataPath) {
+    OpenTestLog(logPath);
+    if (::testing::Test::HasFatalFailure()) return;
     gDataFile = open(dataPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(gDataFile, 0);
     ASSERT_EQ(WriteDataFileHeader(), 0);
@@ -59,6 +64,24 @@ std::vector<std::string> LogTextsOf(const std::string& logPath) {
         if (line.size() > 15) texts.push_back(line.substr(15));
     }
     return texts;
+}
+
+std::vector<std::string> LogLineTexts(const std::string& logPath) {
+    std::vector<std::string> texts;
+    std::istringstream in(ReadText(logPath));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "MM/DD HH:MM:SS " precedes every text.
+        texts.push_back(line.size() >= 15 ? line.substr(15) : std::string());
+    }
+    return texts;
+}
+
+bool LoggedIn(const std::string& logPath, std::string_view text) {
+    for (const std::string& line : LogLineTexts(logPath)) {
+        if (line == text) return true;
+    }
+    return false;
 }
 
 TaskNode* AddTask(int32_t id, std::string_view name, bool independent) {

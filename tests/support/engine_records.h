@@ -17,6 +17,9 @@ namespace qeltest {
 // Frees every list and resets the highest ids, the parameters and the date format.
 void ResetEngineState();
 
+// Opens a new log at logPath as the engine's log (there was none before); a failure is a fatal
+// test failure.
+void OpenTestLog(const std::string& logPath);
 // Opens a new log at logPath as the engine's log and a data file at dataPath (header written)
 // as gDataFile; a failure is a fatal test failure (check HasFatalFailure()).
 void OpenLogAndDataFile(const std::string& logPath, const std::string& dataPath);
@@ -28,6 +31,10 @@ std::vector<std::string> BoxTextsOf(const ScriptedPmServices& services);
 
 // The texts of a log's lines without their stamps.
 std::vector<std::string> LogTextsOf(const std::string& logPath);
+// The text of every line of a log without its stamp, "" for a line shorter than a stamp, and
+// whether one of them is the text.
+std::vector<std::string> LogLineTexts(const std::string& logPath);
+bool LoggedIn(const std::string& logPath, std::string_view text);
 
 // Nodes put at the head of their lists and counted, not stored.
 TaskNode* AddTask(int32_t id, std::string_view name, bool independent = false);
