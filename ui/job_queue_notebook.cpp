@@ -26,16 +26,6 @@
 
 namespace {
 
-constexpr int kSaveButton = 573;   // the Save button of the frame's title row
-
-int Ask(const std::string& question) {
-    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
-}
-
-void Warn(const std::string& text) {
-    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
-}
-
 // The Select page.
 class JobQueueSelectPage : public RecordPage {
 public:
@@ -170,10 +160,10 @@ private:
             for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
         }
         if (defined) {
-            Warn(QelString(16007));
+            ShowRecordWarning(QelString(16007));
             return;
         }
-        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && Ask(QelString(14085)) != MBID_YES) return;
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14085)) != MBID_YES) return;
         bool none = false;
         std::string line;
         {
@@ -204,7 +194,7 @@ private:
             }
         }
         if (defined) {
-            Warn(QelString(16007));
+            ShowRecordWarning(QelString(16007));
             return;
         }
         WriteLogLine(line.c_str());
@@ -258,7 +248,8 @@ void InitNewJobQueue(JobQueueNode* queue) {
 }
 
 JobQueueWindow::JobQueueWindow()
-    : NotebookWindow(gJobQueuePageTable, kJobQueueNotebookPages, NOTEBOOK_JOB_QUEUE_ID, UM_JOB_QUEUE_RECORD_CHANGED) {
+    : RecordNotebookWindow(gJobQueuePageTable, kJobQueueNotebookPages, NOTEBOOK_JOB_QUEUE_ID, UM_JOB_QUEUE_RECORD_CHANGED,
+                           kTurnCodes, 2) {
     SetHelpPanel(kJobQueueHelpPanel);
     PostToSelf(UM_INIT);
 }
@@ -267,16 +258,6 @@ JobQueueWindow::~JobQueueWindow() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     AbandonEdits();
     ReleaseOwnRecord();
-}
-
-QWidget* JobQueueWindow::Page(int dialogId) const {
-    const NotebookPageDef* entry = EntryOfDialog(static_cast<uint32_t>(dialogId));
-    return entry == nullptr ? nullptr : entry->pageWindow;
-}
-
-int JobQueueWindow::TopDialog() const {
-    const NotebookPageDef* entry = TopEntry();
-    return entry == nullptr ? 0 : static_cast<int>(entry->dialogId);
 }
 
 void JobQueueWindow::SetUp() {
@@ -354,16 +335,6 @@ uintptr_t JobQueueWindow::UserMessageReceived(const UserMessage& message) {
     }
 }
 
-void JobQueueWindow::ControlNotified(int id, int code) {
-    if (code != CMD_COMMAND) return;
-    switch (id) {
-    case CMD_UNDO_CHANGES: Undo(); break;
-    case CMD_SAVE_CHANGES:
-    case kSaveButton: Save(); break;
-    default: break;   // Help and Default have no function in this notebook
-    }
-}
-
 void JobQueueWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
     JobQueueNode* record;
     {
@@ -378,21 +349,7 @@ void JobQueueWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
     TurnRecordPage(notice, reinterpret_cast<uintptr_t>(record), record != nullptr);
 }
 
-void JobQueueWindow::TurnTo(uintptr_t code, int focusId) {
-    TurnToPageOf(code, kTurnCodes, 2);
-    if (focusId != 0) {
-        if (NotebookPage* top = TopPage()) top->FocusControl(focusId);
-    }
-}
-
-void JobQueueWindow::SendToTopPage(uint32_t msg, uintptr_t mp1) {
-    const NotebookPageDef* top = TopEntry();
-    if (top != nullptr && top != &gJobQueuePageTable[0] && top->pageWindow != nullptr) {
-        SendUserMessage(top->pageWindow->Handle(), UserMessage{msg, mp1, 0, {}});
-    }
-}
-
-void JobQueueWindow::Undo() {
+void JobQueueWindow::UndoChanges() {
     JobQueueNode* record;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
@@ -457,24 +414,13 @@ int JobQueueWindow::Save() {
 }
 
 void JobQueueWindow::CloseRequested() {
-    if (changed_ && Ask(QelString(14072)) != MBID_YES) return;
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        AbandonEdits();
-        ReleaseOwnRecord();
-    }
-    const WindowHandle main = MainWindowHandle();
-    if (main != 0) PostUserMessage(main, UserMessage{UM_CLOSE_NOTEBOOK, NOTEBOOK_JOB_QUEUE_ID, 0, {}});
-    else window()->hide();
+    CloseAfterQuestion(changed_, 14072);
 }
 
 int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
     const WindowHandle notebook = window != nullptr ? window->Handle() : 0;
-    auto turn = [notebook](int code, int focus) {
-        if (notebook != 0) PostUserMessage(notebook, UserMessage{UM_TURN_TO_PAGE, static_cast<uintptr_t>(code),
-                                                                 static_cast<uintptr_t>(focus), {}});
-    };
-    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && Ask(QelString(14073)) != MBID_YES) return 1;
+    auto turn = [notebook](int code, int focus) { PostTurnToPage(notebook, code, focus); };
+    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && AskRecordQuestion(QelString(14073)) != MBID_YES) return 1;
     // The record is read under the engine lock; no box is shown while it is held.
     std::string name;
     bool duplicate = false;
@@ -487,23 +433,20 @@ int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
         for (const JobQueueNode* q = gJobQueueList; q != nullptr; q = q->next) {
             if (q != queue && strncmp(q->rec.name, queue->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
         }
-        char earliest[kDateTextSize] = {}, latest[kDateTextSize] = {};
-        FormatUsaDate(rules.earliestDate, earliest, DATE_MODE_LONG_YEAR);
-        FormatUsaDate(rules.latestDate, latest, DATE_MODE_LONG_YEAR);
-        dateOrder = CompareDates(latest, earliest);
+        dateOrder = CompareRunRuleDates(rules);
     }
     if (name.empty()) {
-        Warn(QelString(14089));
+        ShowRecordWarning(QelString(14089));
         turn(JOBQ_TURN_NAMES, 0);
         return 1;
     }
     if (duplicate) {
-        Warn(QelString(14075));
+        ShowRecordWarning(QelString(14075));
         turn(JOBQ_TURN_NAMES, ID_QUEUE_NAME);
         return 1;
     }
     if (dateOrder == COMPARE_EARLIER) {
-        Warn(QelString(14076));
+        ShowRecordWarning(QelString(14076));
         turn(JOBQ_TURN_DATES_TIMES, ID_LATEST_DAY);
         return 1;
     }
@@ -512,9 +455,7 @@ int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
 }
 
 QWidget* OpenJobQueueNotebook(QWidget*) {
-    auto* frame = new NotebookFrame(NOTEBOOK_JOB_QUEUE_ID, QString::fromStdString(QelString(14063)));
-    frame->SetHelpPanel(kJobQueueHelpPanel);
-    frame->AddTitleButton(kSaveButton, "~Save");
+    NotebookFrame* frame = MakeRecordNotebookFrame(NOTEBOOK_JOB_QUEUE_ID, 14063, kJobQueueHelpPanel);
     frame->SetClient(new JobQueueWindow());
     return frame;
 }

@@ -9,6 +9,7 @@
 
 #include "include/record_nodes.h"
 #include "ui/notebook.h"
+#include "ui/record_notebook.h"
 
 constexpr int NOTEBOOK_JOB_QUEUE_ID = 547;
 constexpr int kJobQueueNotebookPages = 7;
@@ -29,15 +30,11 @@ constexpr int JOBQ_TURN_DATES_TIMES = 2;
 // rules), its memory-only tail cleared.
 void InitNewJobQueue(JobQueueNode* queue);
 
-class JobQueueWindow : public NotebookWindow {
+class JobQueueWindow : public RecordNotebookWindow {
 public:
     JobQueueWindow();
     ~JobQueueWindow() override;
 
-    // The page window of a dialog id, once it was shown; nullptr before.
-    QWidget* Page(int dialogId) const;
-    // The dialog id of the page on top (0 before the notebook is built).
-    int TopDialog() const;
     JobQueueNode* EditedQueue() const { return editing_; }
     bool Changed() const { return changed_; }
     // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
@@ -58,20 +55,16 @@ public:
     void CloseRequested() override;
 
 protected:
-    void ControlNotified(int id, int code) override;
     uintptr_t UserMessageReceived(const UserMessage& message) override;
+    void UndoChanges() override;
+    void SaveChanges() override { Save(); }
+    void AbandonEdits() override;
+    void ReleaseOwnRecord() override;
 
 private:
     void SetUp();
-    void TurnTo(uintptr_t code, int focusId);
-    void Undo();
-    // Restores a changed listed queue from the undo copy, or releases the own New or Copy
-    // record. Under the engine lock.
-    void AbandonEdits();
-    void ReleaseOwnRecord();
     // Whether the record being edited still exists: the own record or a listed queue.
     bool EditedQueueExists() const;
-    void SendToTopPage(uint32_t msg, uintptr_t mp1);
 
     JobQueueNode* editing_ = nullptr;
     JobQueueNode* own_ = nullptr;

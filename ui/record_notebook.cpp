@@ -8,11 +8,92 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "engine/date_text.h"
+#include "engine/engine_state.h"
 #include "engine/log.h"
 #include "resources/string_table.h"
 #include "ui/list_fillers.h"
+
+RecordNotebookWindow::RecordNotebookWindow(NotebookPageDef* table, int pageCount, int notebookId, uint32_t changeNotice,
+                                           const uint32_t* turnCodes, int turnCodeCount)
+    : NotebookWindow(table, pageCount, notebookId, changeNotice), turnCodes_(turnCodes), turnCodeCount_(turnCodeCount) {}
+
+QWidget* RecordNotebookWindow::Page(int dialogId) const {
+    const NotebookPageDef* entry = EntryOfDialog(static_cast<uint32_t>(dialogId));
+    return entry == nullptr ? nullptr : entry->pageWindow;
+}
+
+int RecordNotebookWindow::TopDialog() const {
+    const NotebookPageDef* entry = TopEntry();
+    return entry == nullptr ? 0 : static_cast<int>(entry->dialogId);
+}
+
+void RecordNotebookWindow::ControlNotified(int id, int code) {
+    if (code != CMD_COMMAND) return;
+    switch (id) {
+    case CMD_UNDO_CHANGES: UndoChanges(); break;
+    case CMD_SAVE_CHANGES:
+    case CMD_NOTEBOOK_SAVE_BUTTON: SaveChanges(); break;
+    default: break;   // Help and Default have no function in these notebooks
+    }
+}
+
+void RecordNotebookWindow::TurnTo(uintptr_t code, int focusId) {
+    TurnToPageOf(code, turnCodes_, turnCodeCount_);
+    if (focusId != 0) {
+        if (NotebookPage* top = TopPage()) top->FocusControl(focusId);
+    }
+}
+
+void RecordNotebookWindow::SendToTopPage(uint32_t msg, uintptr_t mp1) {
+    const NotebookPageDef* top = TopEntry();
+    if (top != nullptr && top != &PageTable()[0] && top->pageWindow != nullptr) {
+        SendUserMessage(top->pageWindow->Handle(), UserMessage{msg, mp1, 0, {}});
+    }
+}
+
+void RecordNotebookWindow::CloseAfterQuestion(bool changed, int questionId) {
+    if (changed && AskRecordQuestion(QelString(questionId)) != MBID_YES) return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        AbandonEdits();
+        ReleaseOwnRecord();
+    }
+    const WindowHandle main = MainWindowHandle();
+    if (main != 0) PostUserMessage(main, UserMessage{UM_CLOSE_NOTEBOOK, static_cast<uintptr_t>(NotebookId()), 0, {}});
+    else window()->hide();
+}
+
+NotebookFrame* MakeRecordNotebookFrame(int notebookId, int titleId, int helpPanel) {
+    auto* frame = new NotebookFrame(notebookId, QString::fromStdString(QelString(titleId)));
+    frame->SetHelpPanel(helpPanel);
+    frame->AddTitleButton(CMD_NOTEBOOK_SAVE_BUTTON, "~Save");
+    return frame;
+}
+
+int AskRecordQuestion(const std::string& question) {
+    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
+}
+
+void ShowRecordWarning(const std::string& text) {
+    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
+}
+
+void PostTurnToPage(WindowHandle notebook, int code, int focusId) {
+    if (notebook != 0) {
+        PostUserMessage(notebook, UserMessage{UM_TURN_TO_PAGE, static_cast<uintptr_t>(code), static_cast<uintptr_t>(focusId), {}});
+    }
+}
+
+int32_t CompareRunRuleDates(const EligibilityBlock& rules) {
+    char earliest[kDateTextSize] = {}, latest[kDateTextSize] = {};
+    FormatUsaDate(rules.earliestDate, earliest, DATE_MODE_LONG_YEAR);
+    FormatUsaDate(rules.latestDate, latest, DATE_MODE_LONG_YEAR);
+    return CompareDates(latest, earliest);
+}
 
 void FillRecordPageTable(NotebookPageDef* table, const RecordPageEntry* pages, int count, int32_t cx, int32_t cy,
                          uint32_t firstPrevious) {
@@ -85,7 +166,7 @@ void MarkCopyName(char (&name)[NAME_FIELD_SIZE]) {
 }
 
 void WarnOnRunRules(const EligibilityBlock& rules) {
-    auto warn = [](int id) { ShowMessageBox(MSG_WARNING, QelString(id).c_str(), MB_OK); };
+    auto warn = [](int id) { ShowRecordWarning(QelString(id)); };
     const RunCalendar& calendar = rules.calendar;
     if ((calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0) warn(14079);
     bool anyWeekday = false;

@@ -36,14 +36,6 @@ int16_t ChainLength(const TaskNode* task) {
     return count;
 }
 
-int Ask(const std::string& question) {
-    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
-}
-
-void Warn(const std::string& text) {
-    ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
-}
-
 // The values of a new task.
 void InitNewTask(TaskNode* task) {
     new (task) TaskNode{};
@@ -159,7 +151,7 @@ private:
     }
 
     void Delete() {
-        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && Ask(QelString(14086)) != MBID_YES) return;
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14086)) != MBID_YES) return;
         bool watched = false;
         bool none = false;
         {
@@ -187,7 +179,7 @@ private:
             }
         }
         if (watched) {
-            Warn(QelString(14220));
+            ShowRecordWarning(QelString(14220));
             return;
         }
         if (none) PostNew();
@@ -240,7 +232,8 @@ NotebookPageDef gTaskPageTable[kTaskNotebookPages];
 }  // namespace
 
 ScheduleTaskWindow::ScheduleTaskWindow()
-    : NotebookWindow(gTaskPageTable, kTaskNotebookPages, NOTEBOOK_SCHEDULE_TASK_ID, UM_TASK_RECORD_CHANGED) {
+    : RecordNotebookWindow(gTaskPageTable, kTaskNotebookPages, NOTEBOOK_SCHEDULE_TASK_ID, UM_TASK_RECORD_CHANGED,
+                           kTurnCodes, 3) {
     SetHelpPanel(1119);
     PostToSelf(UM_INIT);
 }
@@ -248,16 +241,6 @@ ScheduleTaskWindow::ScheduleTaskWindow()
 ScheduleTaskWindow::~ScheduleTaskWindow() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     ReleaseOwnRecord();
-}
-
-QWidget* ScheduleTaskWindow::Page(int dialogId) const {
-    const NotebookPageDef* entry = EntryOfDialog(static_cast<uint32_t>(dialogId));
-    return entry == nullptr ? nullptr : entry->pageWindow;
-}
-
-int ScheduleTaskWindow::TopDialog() const {
-    const NotebookPageDef* entry = TopEntry();
-    return entry == nullptr ? 0 : static_cast<int>(entry->dialogId);
 }
 
 void ScheduleTaskWindow::SetUp() {
@@ -345,16 +328,6 @@ uintptr_t ScheduleTaskWindow::UserMessageReceived(const UserMessage& message) {
     }
 }
 
-void ScheduleTaskWindow::ControlNotified(int id, int code) {
-    if (code != CMD_COMMAND) return;
-    switch (id) {
-    case CMD_UNDO_CHANGES: Undo(); break;
-    case CMD_SAVE_CHANGES:
-    case CMD_NOTEBOOK_SAVE_BUTTON: Save(); break;
-    default: break;   // Help and Default have no function in this notebook
-    }
-}
-
 void ScheduleTaskWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
     TaskNode* record;
     bool store;
@@ -372,21 +345,7 @@ void ScheduleTaskWindow::NotebookPageSelected(const PageSelectedNotice& notice) 
     previous_ = editing_;
 }
 
-void ScheduleTaskWindow::TurnTo(uintptr_t code, int focusId) {
-    TurnToPageOf(code, kTurnCodes, 3);
-    if (focusId != 0) {
-        if (NotebookPage* top = TopPage()) top->FocusControl(focusId);
-    }
-}
-
-void ScheduleTaskWindow::SendToTopPage(uint32_t msg, uintptr_t mp1) {
-    const NotebookPageDef* top = TopEntry();
-    if (top != nullptr && top != &gTaskPageTable[0] && top->pageWindow != nullptr) {
-        SendUserMessage(top->pageWindow->Handle(), UserMessage{msg, mp1, 0, {}});
-    }
-}
-
-void ScheduleTaskWindow::Undo() {
+void ScheduleTaskWindow::UndoChanges() {
     TaskNode* record;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
@@ -402,7 +361,7 @@ void ScheduleTaskWindow::Undo() {
     modified_ = false;
 }
 
-void ScheduleTaskWindow::Save() {
+void ScheduleTaskWindow::SaveChanges() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
@@ -454,24 +413,13 @@ void ScheduleTaskWindow::Save() {
 }
 
 void ScheduleTaskWindow::CloseRequested() {
-    if (modified_ && Ask(QelString(14071)) != MBID_YES) return;
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        AbandonEdits();
-        ReleaseOwnRecord();
-    }
-    const WindowHandle main = MainWindowHandle();
-    if (main != 0) PostUserMessage(main, UserMessage{UM_CLOSE_NOTEBOOK, NOTEBOOK_SCHEDULE_TASK_ID, 0, {}});
-    else window()->hide();
+    CloseAfterQuestion(modified_, 14071);
 }
 
 int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
     const WindowHandle notebook = window != nullptr ? window->Handle() : 0;
-    auto turn = [notebook](int code, int focus) {
-        if (notebook != 0) PostUserMessage(notebook, UserMessage{UM_TURN_TO_PAGE, static_cast<uintptr_t>(code),
-                                                                 static_cast<uintptr_t>(focus), {}});
-    };
-    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && Ask(QelString(14073)) != MBID_YES) return 1;
+    auto turn = [notebook](int code, int focus) { PostTurnToPage(notebook, code, focus); };
+    if ((gParms & PARMS_WARN_ON_EDIT) != 0 && AskRecordQuestion(QelString(14073)) != MBID_YES) return 1;
     // Each step reads the record under the engine lock; no box is shown while it is held.
     std::string name, program, directory;
     bool duplicate = false;
@@ -490,39 +438,36 @@ int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
         for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) {
             if (t != task && strncmp(t->rec.name, task->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
         }
-        char earliest[kDateTextSize] = {}, latest[kDateTextSize] = {};
-        FormatUsaDate(rules.earliestDate, earliest, DATE_MODE_LONG_YEAR);
-        FormatUsaDate(rules.latestDate, latest, DATE_MODE_LONG_YEAR);
-        dateOrder = CompareDates(latest, earliest);
+        dateOrder = CompareRunRuleDates(rules);
     }
     if (name.empty()) {
-        Warn(QelString(14074));
+        ShowRecordWarning(QelString(14074));
         turn(TURN_NAMES, 0);
         return 1;
     }
     if (duplicate) {
-        Warn(QelString(14092));
+        ShowRecordWarning(QelString(14092));
         turn(TURN_NAMES, ID_TASK_NAME);
         return 1;
     }
     if (dateOrder == COMPARE_EARLIER) {
-        Warn(QelString(14076));
+        ShowRecordWarning(QelString(14076));
         turn(TURN_DATES_TIMES, ID_LATEST_DAY);
         return 1;
     }
     if (program.empty()) {
-        Warn("Program Name Required");
+        ShowRecordWarning("Program Name Required");
         turn(TURN_PROGRAM, ID_PROGRAM_NAME);
         return 1;
     }
     std::string path = program;
-    if (QueryPathKind(path.data(), false) != PATH_IS_FILE && Ask("Program does not exist. Save task anyway?") != MBID_YES) {
+    if (QueryPathKind(path.data(), false) != PATH_IS_FILE && AskRecordQuestion("Program does not exist. Save task anyway?") != MBID_YES) {
         turn(TURN_PROGRAM, ID_PROGRAM_NAME);
         return 1;
     }
     path = directory;
     if (!directory.empty() && QueryPathKind(path.data(), true) != PATH_IS_DIRECTORY &&
-        Ask("Directory does not exist. Save task anyway?") != MBID_YES) {
+        AskRecordQuestion("Directory does not exist. Save task anyway?") != MBID_YES) {
         turn(TURN_PROGRAM, ID_WORKING_DIRECTORY);
         return 1;
     }
@@ -531,9 +476,7 @@ int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
 }
 
 QWidget* OpenScheduleTaskNotebook(QWidget*) {
-    auto* frame = new NotebookFrame(NOTEBOOK_SCHEDULE_TASK_ID, QString::fromStdString(QelString(14062)));
-    frame->SetHelpPanel(1119);
-    frame->AddTitleButton(CMD_NOTEBOOK_SAVE_BUTTON, "~Save");
+    NotebookFrame* frame = MakeRecordNotebookFrame(NOTEBOOK_SCHEDULE_TASK_ID, 14062, 1119);
     frame->SetClient(new ScheduleTaskWindow());
     return frame;
 }

@@ -10,13 +10,10 @@
 #include "include/record_nodes.h"
 #include "platform/pm/control_window.h"
 #include "ui/notebook.h"
-
+#include "ui/record_notebook.h"
 
 constexpr int NOTEBOOK_SCHEDULE_TASK_ID = 546;
 constexpr int kTaskNotebookPages = 10;
-
-// The Save button of the notebook frame's title row.
-constexpr int CMD_NOTEBOOK_SAVE_BUTTON = 573;
 
 // Select page controls.
 constexpr int ID_TASK_COUNT_TEXT = 909;
@@ -30,15 +27,11 @@ constexpr int TURN_NAMES = 1;
 constexpr int TURN_DATES_TIMES = 2;
 constexpr int TURN_PROGRAM = 3;
 
-class ScheduleTaskWindow : public NotebookWindow {
+class ScheduleTaskWindow : public RecordNotebookWindow {
 public:
     ScheduleTaskWindow();
     ~ScheduleTaskWindow() override;
 
-    // The page window of a dialog id, once it was shown; nullptr before.
-    QWidget* Page(int dialogId) const;
-    // The dialog id of the page on top (0 before the notebook is built).
-    int TopDialog() const;
     TaskNode* EditedTask() const { return editing_; }
     bool Modified() const { return modified_; }
     // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
@@ -56,23 +49,18 @@ public:
     void CloseRequested() override;
 
 protected:
-    void ControlNotified(int id, int code) override;
     uintptr_t UserMessageReceived(const UserMessage& message) override;
+    void UndoChanges() override;
+    void SaveChanges() override;
+    // The own New or Copy record goes with its links.
+    void AbandonEdits() override;
+    void ReleaseOwnRecord() override;
 
 private:
     void SetUp();
-    void TurnTo(uintptr_t code, int focusId);
-    void Undo();
-    void Save();
-    // Restores a modified listed task from the undo copy, or releases the own New or Copy
-    // record with its links. Under the engine lock.
-    void AbandonEdits();
-    void ReleaseOwnRecord();
     // Whether the record being edited still exists: the own new record or a listed task.
     // Under the engine lock.
     bool EditedTaskExists() const;
-    // Sends a message to the page on top unless it is the Select page.
-    void SendToTopPage(uint32_t msg, uintptr_t mp1);
 
     TaskNode* editing_ = nullptr;
     TaskNode* previous_ = nullptr;
