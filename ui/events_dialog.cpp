@@ -34,6 +34,7 @@
 #include "platform/pm/help.h"
 #include "resources/string_table.h"
 #include "ui/dialog_titles.h"
+#include "ui/list_edit_dialog.h"
 #include "ui/entry_controls.h"
 #include "ui/list_fillers.h"
 
@@ -89,10 +90,6 @@ private:
     int width_;
     QStringList texts_;
 };
-
-std::string CountText(int32_t count) {
-    return "(" + std::to_string(count) + " Defined)";
-}
 
 int UnitIndex(char unit) {
     for (int index = 0; index < 5; ++index) {
@@ -239,19 +236,7 @@ void EventsDlgProc::BuildControls() {
         connect(ControlAs<QSpinBox>(id), &QSpinBox::valueChanged, this, [this] { LimitBaseDay(); });
     }
 
-    auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](int id, const char* text) {
-        auto* widget = new QPushButton(QtMnemonicText(text), this);
-        widget->setAutoDefault(false);
-        RegisterControl(id, widget);
-        buttons->addWidget(widget);
-        return widget;
-    };
-    button(kAction, "~OK")->setDefault(true);
-    button(kDelete, "~Delete");
-    button(kCancel, "Ca~ncel");
-    button(kHelp, "~Help");
-    button(kMode, "Add Mode");
+    QHBoxLayout* buttons = BuildListEditButtons(*this, kButtons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
@@ -316,13 +301,11 @@ void EventsDlgProc::InitDialog(const void* creationParameter) {
 
 void EventsDlgProc::SetMode(bool add) {
     addMode_ = add;
-    SetDialogMode(add ? DIALOG_MODE_ADD : DIALOG_MODE_EDIT, this, ControlAs<QAbstractButton>(kMode),
-                  ControlAs<QAbstractButton>(kAction));
-    if (auto* action = ControlAs<QPushButton>(kAction)) action->setDefault(true);
+    ShowListEditMode(*this, kButtons, add);
 }
 
 void EventsDlgProc::ShowCount(int id, int32_t count) {
-    SetControlText(id, CountText(count));
+    SetControlText(id, DefinedCountText(count));
 }
 
 void EventsDlgProc::LimitBaseDay() {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/pm/qel_dialog.h"
+#include "ui/list_edit_dialog.h"
 
 class QWidget;
 struct EventNode;
@@ -47,6 +48,7 @@ public:
     static constexpr int kCancel = 551;
     static constexpr int kHelp = 552;
     static constexpr int kMode = 558;
+    static constexpr ListEditButtons kButtons{kAction, kDelete, kCancel, kHelp, kMode};
     static constexpr int kHelpPanel = 1186;
     // The type buttons carry the type values (EVENT_FILE_MODIFICATION 602 .. EVENT_SIGNAL 606),
     // the open-for buttons the open-for codes (OPEN_FOR_READ 618 .. OPEN_FOR_NONE 621).

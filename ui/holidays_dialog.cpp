@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/pm/help.h"
 #include "ui/dialog_titles.h"
+#include "ui/list_edit_dialog.h"
 #include "ui/entry_controls.h"
 
 namespace {
@@ -40,10 +41,6 @@ bool IsHolidayListed(const HolidayNode* holiday) {
         if (node == holiday) return true;
     }
     return false;
-}
-
-std::string CountText(int32_t count) {
-    return "(" + std::to_string(count) + " Defined)";
 }
 
 }  // namespace
@@ -91,19 +88,7 @@ HolidaysDlgProc::HolidaysDlgProc(QWidget* parent) : QelDialog(parent) {
     RegisterControl(kList, list);
     layout->addWidget(list, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](int id, const char* text) {
-        auto* widget = new QPushButton(QtMnemonicText(text), this);
-        widget->setAutoDefault(false);
-        RegisterControl(id, widget);
-        buttons->addWidget(widget);
-        return widget;
-    };
-    button(kAction, "~OK")->setDefault(true);
-    button(kDelete, "~Delete");
-    button(kCancel, "Ca~ncel");
-    button(kHelp, "~Help");
-    button(kMode, "Add Mode");
+    QHBoxLayout* buttons = BuildListEditButtons(*this, kButtons);
     layout->addLayout(buttons);
 
     SetHelpPanel(kHelpPanel);
@@ -151,14 +136,12 @@ void HolidaysDlgProc::ListHolidays() {
 
 void HolidaysDlgProc::ShowCount() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    SetControlText(kCount, CountText(gHolidayCount));
+    SetControlText(kCount, DefinedCountText(gHolidayCount));
 }
 
 void HolidaysDlgProc::SetMode(bool add) {
     addMode_ = add;
-    SetDialogMode(add ? DIALOG_MODE_ADD : DIALOG_MODE_EDIT, this, ControlAs<QAbstractButton>(kMode),
-                  ControlAs<QAbstractButton>(kAction));
-    if (auto* action = ControlAs<QPushButton>(kAction)) action->setDefault(true);
+    ShowListEditMode(*this, kButtons, add);
 }
 
 HolidayNode* HolidaysDlgProc::SelectedHoliday() const {

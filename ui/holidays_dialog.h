@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pm/qel_dialog.h"
+#include "ui/list_edit_dialog.h"
 
 class QWidget;
 struct HolidayNode;
@@ -27,6 +28,7 @@ public:
     static constexpr int kCancel = 551;
     static constexpr int kHelp = 552;
     static constexpr int kMode = 558;          // "Add Mode" in edit mode, "Edit Mode" in add mode
+    static constexpr ListEditButtons kButtons{kAction, kDelete, kCancel, kHelp, kMode};
     static constexpr int kHelpPanel = 1184;
 
     explicit HolidaysDlgProc(QWidget* parent = nullptr);
