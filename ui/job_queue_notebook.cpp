@@ -366,6 +366,12 @@ void JobQueueWindow::UndoChanges() {
     changed_ = false;
 }
 
+void JobQueueWindow::DropRemovedRecord() {
+    editing_ = nullptr;
+    changed_ = false;
+    TurnTo(0, 0);
+}
+
 int JobQueueWindow::Save() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
@@ -373,9 +379,7 @@ int JobQueueWindow::Save() {
         if (editing_ == nullptr) return 1;
         if (!EditedQueueExists()) {
             // A request removed the listed job queue meanwhile: nothing is written.
-            editing_ = nullptr;
-            changed_ = false;
-            TurnTo(0, 0);
+            DropRemovedRecord();
             return 1;
         }
     }
@@ -384,9 +388,7 @@ int JobQueueWindow::Save() {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (!EditedQueueExists()) {
-            editing_ = nullptr;
-            changed_ = false;
-            TurnTo(0, 0);
+            DropRemovedRecord();
             return 1;
         }
         JobQueueNode* queue = editing_;

@@ -65,6 +65,8 @@ private:
     void SetUp();
     // Whether the record being edited still exists: the own record or a listed queue.
     bool EditedQueueExists() const;
+    // Forgets the record being edited, which a request removed, and turns to the Select page.
+    void DropRemovedRecord();
 
     JobQueueNode* editing_ = nullptr;
     JobQueueNode* own_ = nullptr;

@@ -361,6 +361,12 @@ void ScheduleTaskWindow::UndoChanges() {
     modified_ = false;
 }
 
+void ScheduleTaskWindow::DropRemovedRecord() {
+    editing_ = previous_ = nullptr;
+    modified_ = false;
+    TurnTo(0, 0);
+}
+
 void ScheduleTaskWindow::SaveChanges() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
@@ -368,9 +374,7 @@ void ScheduleTaskWindow::SaveChanges() {
         if (editing_ == nullptr) return;
         if (!EditedTaskExists()) {
             // A request removed the listed task meanwhile: nothing is written.
-            editing_ = previous_ = nullptr;
-            modified_ = false;
-            TurnTo(0, 0);
+            DropRemovedRecord();
             return;
         }
     }
@@ -379,9 +383,7 @@ void ScheduleTaskWindow::SaveChanges() {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (!EditedTaskExists()) {
-            editing_ = previous_ = nullptr;
-            modified_ = false;
-            TurnTo(0, 0);
+            DropRemovedRecord();
             return;
         }
         TaskNode* task = editing_;

@@ -61,6 +61,8 @@ private:
     // Whether the record being edited still exists: the own new record or a listed task.
     // Under the engine lock.
     bool EditedTaskExists() const;
+    // Forgets the record being edited, which a request removed, and turns to the Select page.
+    void DropRemovedRecord();
 
     TaskNode* editing_ = nullptr;
     TaskNode* previous_ = nullptr;
