@@ -170,19 +170,24 @@ int32_t CopyTask(const TaskNode* source, TaskNode** place) {
     for (const LinkNode* from = source->firstLink; from; from = from->nextInTask) {
         EventNode* event = from->event;
         if (!event) continue;
-        LinkNode* link = NewNode<LinkNode>();
-        if (!link) return -ERROR_NOT_ENOUGH_MEMORY;
-        link->rec.taskId = copy->rec.id;
-        link->rec.eventId = from->rec.eventId;
-        link->rec.state = 0;
-        link->rec.resetOnRun = event->rec.resetOnRun != 0 ? 1 : 0;
-        AddLinkAtHead(link);
-        AddLinkToTaskChain(link, copy);
-        AddLinkToEventChain(link, event);
-        ++copy->rec.linkCount;
-        ++gLinkCount;
+        if (!NewTaskEventLink(copy, event)) return -ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
+}
+
+LinkNode* NewTaskEventLink(TaskNode* task, EventNode* event) {
+    LinkNode* link = NewNode<LinkNode>();
+    if (!link) return nullptr;
+    link->rec.taskId = task->rec.id;
+    link->rec.eventId = event->rec.id;
+    link->rec.state = 0;
+    link->rec.resetOnRun = event->rec.resetOnRun != 0 ? 1 : 0;
+    AddLinkAtHead(link);
+    AddLinkToTaskChain(link, task);
+    AddLinkToEventChain(link, event);
+    ++task->rec.linkCount;
+    ++gLinkCount;
+    return link;
 }
 
 void RemoveTask(TaskNode* task) {

@@ -79,11 +79,16 @@ void UnlinkEvent(EventNode* event);
 void UnlinkJobQueue(JobQueueNode* queue);
 void UnlinkHoliday(HolidayNode* holiday);
 
-// Puts a link at the head of gLinkList, of its task's chain and of its event's chain (task and
-// event set in the link). The counts are the caller's.
+// Puts a link at the head of gLinkList; the two chain functions put it at the head of its
+// task's and its event's chain and set the link's task or event. The counts are the caller's.
 void AddLinkAtHead(LinkNode* link);
 void AddLinkToTaskChain(LinkNode* link, TaskNode* task);
 void AddLinkToEventChain(LinkNode* link, EventNode* event);
+
+// A new link of the task to the event, reset, with the event's reset-on-run value, at the head
+// of gLinkList and of both chains, counted in gLinkCount and the task's link count; not yet
+// written to the data file. None when no memory could be had (already reported).
+LinkNode* NewTaskEventLink(TaskNode* task, EventNode* event);
 
 // Puts a waiting task at the head of its job queue's list and raises the queue's waiting count
 // and gQueuedTaskCount.

@@ -213,18 +213,9 @@ int32_t ServeAddTaskEventLink(ApiRequest& request) {
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
     if (FindLink(task, event) != nullptr) return RC_LINK_EXISTS;
 
-    LinkNode* link = NewNode<LinkNode>();
+    LinkNode* link = NewTaskEventLink(task, event);
     if (link == nullptr) return RC_ALLOC_MEMORY_FAILED;
     link->busy = 1;
-    link->rec.taskId = task->rec.id;
-    link->rec.eventId = event->rec.id;
-    link->rec.state = 0;
-    link->rec.resetOnRun = event->rec.resetOnRun != 0 ? 1 : 0;
-    AddLinkAtHead(link);
-    AddLinkToTaskChain(link, task);
-    AddLinkToEventChain(link, event);
-    ++task->rec.linkCount;
-    ++gLinkCount;
     WriteNodeRecord(*link);
     LogLine("Event %.*s added for Task %.*s", FieldText(event->rec.name), FieldText(task->rec.name));
     RepaintStatusConsole();

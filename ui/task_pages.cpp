@@ -357,17 +357,8 @@ bool TaskDependenciesPage::AddLink() {
     if (event->rec.type == EVENT_JOB_TERMINATION && task_->rec.id != 0 && event->rec.taskId == task_->rec.id) {
         return false;
     }
-    auto* link = NewNode<LinkNode>();
+    LinkNode* link = NewTaskEventLink(task_, event);
     if (link == nullptr) return true;
-    link->rec.taskId = task_->rec.id;
-    link->rec.eventId = event->rec.id;
-    link->rec.state = 0;
-    link->rec.resetOnRun = event->rec.resetOnRun != 0 ? 1 : 0;
-    AddLinkAtHead(link);
-    AddLinkToTaskChain(link, task_);
-    AddLinkToEventChain(link, event);
-    ++task_->rec.linkCount;
-    ++gLinkCount;
     ListInsertSorted(ID_DEPENDENCIES, FieldText(event->rec.name), reinterpret_cast<uintptr_t>(link));
     WriteNodeRecord(*link);
     char line[96];
