@@ -11,7 +11,7 @@
 #include "engine/eligibility.h"
 #include "engine/engine_state.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "engine/settings.h"
 #include "engine/termination.h"
 #include "platform/clock.h"

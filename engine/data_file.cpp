@@ -13,7 +13,6 @@
 #include "engine/log.h"
 #include "engine/periodic_events.h"
 #include "engine/report_box.h"
-#include "engine/seams.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"

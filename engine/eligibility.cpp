@@ -7,7 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 
 bool gEvaluatingTasks = false;
 

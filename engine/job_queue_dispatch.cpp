@@ -12,7 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "engine/session_start.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"

@@ -8,7 +8,7 @@
 
 #include "engine/data_file.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "platform/file_error.h"
 #include "resources/string_table.h"

@@ -14,7 +14,7 @@
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/requests.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"

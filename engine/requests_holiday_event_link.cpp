@@ -9,7 +9,7 @@
 #include "engine/log.h"
 #include "engine/periodic_events.h"
 #include "engine/requests.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 #include "resources/string_table.h"

@@ -9,7 +9,7 @@
 #include "engine/log.h"
 #include "engine/requests.h"
 #include "engine/run_calendar.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 

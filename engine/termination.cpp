@@ -9,7 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "engine/settings.h"
 #include "include/stored_records.h"
 #include "platform/clock.h"

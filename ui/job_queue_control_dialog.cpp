@@ -19,7 +19,7 @@
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "platform/event_sem.h"
 #include "platform/pm/help.h"

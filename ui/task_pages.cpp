@@ -26,7 +26,7 @@
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
-#include "engine/seams.h"
+#include "engine/console_lines.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/pm/alarm.h"
