@@ -37,14 +37,6 @@ bool LinksAllSet(const TaskNode& task) {
     return true;
 }
 
-bool ConcurrencyAdmits(const TaskNode& task) {
-    const bool independent = (task.rec.rules.calendar.bytes[OPTION_BYTE] & TASK_INDEPENDENT_SESSION) != 0;
-    if (independent) {
-        return task.rec.maxConcurrentRuns != 0;
-    }
-    return task.runningInstances < task.rec.maxConcurrentRuns;
-}
-
 // The holiday status of today, looked up once per evaluation, and only when a record reaches
 // the calendar tests.
 class TodayHoliday {
@@ -91,6 +83,14 @@ bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool w
         return Overlaps(t1, kLastSecondOfDay, r1, r2) || Overlaps(0, t2, r1, r2);
     }
     return Overlaps(t1, t2, r1, r2);
+}
+
+bool ConcurrencyAdmits(const TaskNode& task) {
+    const bool independent = (task.rec.rules.calendar.bytes[OPTION_BYTE] & TASK_INDEPENDENT_SESSION) != 0;
+    if (independent) {
+        return task.rec.maxConcurrentRuns != 0;
+    }
+    return task.runningInstances < task.rec.maxConcurrentRuns;
 }
 
 bool DayPairAdmits(uint8_t code, bool holiday) {

@@ -21,6 +21,11 @@ extern bool gEvaluatingTasks;
 bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool windowSpansMidnight,
                       const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight);
 
+// The concurrency test: a task with TASK_INDEPENDENT_SESSION is refused only when its maximum
+// is 0, since its sessions are not followed to their end; any other task only while it runs
+// fewer copies than its maximum. The evaluation and the dispatch both apply it.
+bool ConcurrencyAdmits(const TaskNode& task);
+
 // The day-pair test: DAY_RUN admits every day, DAY_HOLIDAY only a holiday, DAY_NON_HOLIDAY only
 // a day that is no holiday, DAY_DONT_RUN none.
 bool DayPairAdmits(uint8_t code, bool holiday);

@@ -40,6 +40,13 @@ void ResetRunOnceLinks(TaskNode& task) {
     }
 }
 
+// Whether a waiting entry's task may start one more copy now, by the evaluation's own
+// concurrency test: copies queued on several ticks never run more at once than the task's
+// maximum. An entry without its task may start.
+bool MayStartNow(const QueuedTaskNode& entry) {
+    return entry.task == nullptr || ConcurrencyAdmits(*entry.task);
+}
+
 template <std::size_t N>
 void CopyField(char (&to)[N], const char (&from)[N]) {
     SetFieldText(to, FieldText(from));
@@ -108,12 +115,12 @@ bool QueuedEarlier(const DATETIME& a, const DATETIME& b) {
 }
 
 QueuedTaskNode* SelectBestWaitingTask(const JobQueueNode& queue) {
-    QueuedTaskNode* best = queue.firstWaiting;
-    if (best == nullptr) {
-        return nullptr;
-    }
-    for (QueuedTaskNode* entry = best->next; entry != nullptr; entry = entry->next) {
-        if (entry->rec.priority > best->rec.priority ||
+    QueuedTaskNode* best = nullptr;
+    for (QueuedTaskNode* entry = queue.firstWaiting; entry != nullptr; entry = entry->next) {
+        if (!MayStartNow(*entry)) {
+            continue;
+        }
+        if (best == nullptr || entry->rec.priority > best->rec.priority ||
             (entry->rec.priority == best->rec.priority && QueuedEarlier(entry->rec.queuedAt, best->rec.queuedAt))) {
             best = entry;
         }
@@ -130,8 +137,8 @@ void RunDispatchPass() {
             if (queue->open == 0 || queue->rec.blocked != 0 || queue->runningTasks >= queue->rec.maxRunningTasks) {
                 continue;
             }
-            while (queue->firstWaiting != nullptr) {
-                QueuedTaskNode* entry = SelectBestWaitingTask(*queue);
+            for (QueuedTaskNode* entry = SelectBestWaitingTask(*queue); entry != nullptr;
+                 entry = SelectBestWaitingTask(*queue)) {
                 DeleteWhenRunRequests removal;
                 StartQueuedTask(entry, queue, &removal);
                 if (removal.active != nullptr) {

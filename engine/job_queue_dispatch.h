@@ -1,7 +1,8 @@
 // Job-queue placement and dispatch: an eligible task becomes a waiting entry at the head of its
 // job queue (or, when the queue is blocked or busy, is handled as the blocked-queue option of
 // RESTART says), and the dispatch thread starts the best waiting task of every open, unblocked
-// queue while the queue runs fewer tasks than its limit.
+// queue while the queue runs fewer tasks than its limit, passing over the entries of a task that
+// already runs as many copies as it may.
 #pragma once
 #include <cstdint>
 
@@ -19,14 +20,15 @@ void AddTaskToJobQueue(TaskNode* task);
 // (hundredths do not count).
 bool QueuedEarlier(const DATETIME& a, const DATETIME& b);
 
-// The waiting task a queue starts next: the highest priority, then the earliest queued; of
-// entries equal in both the one nearer the head (queued later) wins. nullptr for an empty
-// queue. Under the engine lock.
+// The waiting task a queue starts next: of the entries whose task may start one more copy now
+// (the concurrency test of the evaluation, ConcurrencyAdmits), the highest priority, then the
+// earliest queued; of entries equal in both the one nearer the head (queued later) wins. The
+// others stay waiting for a later pass. nullptr when no entry may start. Under the engine lock.
 QueuedTaskNode* SelectBestWaitingTask(const JobQueueNode& queue);
 
 // One wake-up of the dispatcher: EvaluateJobQueues, then for every open, unblocked queue with
 // a free slot its best waiting tasks are started one after another until the queue is full or
-// empty. The starts run under the engine lock; the removal requests of delete-when-run tasks
+// no waiting entry may start. The starts run under the engine lock; the removal requests of delete-when-run tasks
 // are sent after it is released.
 void RunDispatchPass();
 

@@ -140,6 +140,44 @@ TEST(Selection, PriorityThenQueuedTimeThenNewest) {
     EXPECT_EQ(SelectBestWaitingTask(empty), nullptr);
 }
 
+// An entry whose task already runs as many copies as it may is passed over, however good its
+// priority; an independent task is held back only by a maximum of 0.
+TEST(Selection, PassesOverTasksThatRunTheirMaximum) {
+    struct Case {
+        const char* what;
+        int32_t maxRuns;
+        int16_t running;
+        bool independent;
+        bool chosen;   // the better entry (priority 9) over the other (priority 0)
+    };
+    const Case cases[] = {
+        {"one of one running", 1, 1, false, false},
+        {"one of two running", 2, 1, false, true},
+        {"none running, maximum 0", 0, 0, false, false},
+        {"independent, three of one listed", 1, 3, true, true},
+        {"independent, maximum 0", 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        TaskNode limited{};
+        limited.rec.maxConcurrentRuns = c.maxRuns;
+        limited.runningInstances = c.running;
+        if (c.independent) limited.rec.rules.calendar.bytes[OPTION_BYTE] |= TASK_INDEPENDENT_SESSION;
+        TaskNode free{};
+        free.rec.maxConcurrentRuns = 1;
+        QueuedTaskNode better{}, other{};
+        better.task = &limited;
+        better.rec.priority = 9;
+        other.task = &free;
+        better.next = &other;
+        JobQueueNode q{};
+        q.firstWaiting = &better;
+        EXPECT_EQ(SelectBestWaitingTask(q), c.chosen ? &better : &other) << c.what;
+        // With the other one at its maximum too, no entry may start.
+        free.runningInstances = 1;
+        EXPECT_EQ(SelectBestWaitingTask(q), c.chosen ? &better : nullptr) << c.what;
+    }
+}
+
 // Dispatch passes over real sessions of /bin/true.
 class Dispatch : public EngineListsTest {
 protected:
@@ -234,6 +272,61 @@ TEST_F(Dispatch, BlockedClosedOrFullQueuesKeepTheirTasks) {
     EXPECT_EQ(blocked->runningTasks + closed->runningTasks, 2);
 }
 
+
+// Three copies of a task that may run once, offered on three ticks while its queue (limit 5)
+// was blocked, and one other task: once the queue opens, the other task and one copy start; the
+// next copy starts only on a pass after the first copy's end was taken in, and the last after
+// that one's.
+TEST_F(Dispatch, CopiesOfATaskNeverRunMoreThanItsMaximum) {
+    JobQueueNode* q = AddQueue(1, "Q1", 5);
+    q->rec.blocked = 1;
+    gRestart = BLOCKED_QUEUE_ADD;
+    TaskNode* once = AddTask(1, "ONCE", 1, 1);
+    once->rec.priority = 9;   // its copies are the best entries
+    TaskNode* other = AddTask(2, "OTHER", 1, 1);
+    for (int tick = 0; tick < 3; ++tick) Queue(once, "/bin/true");
+    Queue(other, "/bin/true");
+    ASSERT_EQ(WaitingCount(q), 4);
+    q->rec.blocked = 0;
+
+    RunDispatchPass();
+    EXPECT_EQ(once->runningInstances, 1);
+    EXPECT_EQ(other->runningInstances, 1);
+    EXPECT_EQ(q->runningTasks, 2);
+    EXPECT_EQ(WaitingCount(q), 2);
+    // The copy has ended as a process, but its end is not taken in yet: it still counts.
+    RunDispatchPass();
+    EXPECT_EQ(WaitingCount(q), 2);
+    EXPECT_EQ(once->runningInstances, 1);
+
+    gTerminationQueue = &termination_;
+    WorkerThread retire;
+    ASSERT_EQ(retire.start(TerminationQueueThread), THREAD_STARTED);
+    const auto onceEnded = [&] {
+        return qeltest::WaitUntil(
+            [&] {
+                std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+                return once->runningInstances == 0;
+            },
+            std::chrono::seconds(10));
+    };
+    for (int remaining = 1; remaining >= 0; --remaining) {
+        ASSERT_TRUE(onceEnded());
+        RunDispatchPass();
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(WaitingCount(q), remaining);
+        EXPECT_LE(once->runningInstances, 1);
+    }
+    ASSERT_TRUE(onceEnded());
+    int started = 0;
+    for (const std::string& line : LoggedTexts()) {
+        started += line.starts_with("Task ONCE (Session ") && line.ends_with(") started.") ? 1 : 0;
+    }
+    EXPECT_EQ(started, 3);
+    termination_.close();
+    EXPECT_TRUE(retire.join(std::chrono::seconds(5)));
+    gTerminationQueue = nullptr;
+}
 
 // Sessions of /bin/true end while the pass that starts them still holds the engine lock, before
 // their running records could be looked up; the termination thread, which takes the same lock,
