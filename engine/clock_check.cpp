@@ -54,16 +54,18 @@ void LogReadingLine(int messageNumber, const DATETIME& reading) {
     WriteLogLine(line.c_str());
 }
 
-// How far the clock went back. Both readings' calendar seconds give the true distance, also
-// when the date went back too; without them the distance of the times of day stands in.
-int64_t SecondsSetBack(const DATETIME& previous, const DATETIME& current) {
-    int64_t previousSeconds = 0;
-    int64_t currentSeconds = 0;
-    if (CalendarSecondsOfReading(previous, &previousSeconds) == 0 &&
-        CalendarSecondsOfReading(current, &currentSeconds) == 0) {
-        return previousSeconds - currentSeconds;
+// The seconds from one reading to a later one. Both readings' calendar seconds give the true
+// distance, also over days or when the date went back too; without them the distance of the
+// times of day stands in, through midnight when the later time of day is the smaller.
+int64_t SecondsBetween(const DATETIME& earlier, const DATETIME& later) {
+    int64_t earlierSeconds = 0;
+    int64_t laterSeconds = 0;
+    if (CalendarSecondsOfReading(earlier, &earlierSeconds) == 0 &&
+        CalendarSecondsOfReading(later, &laterSeconds) == 0) {
+        return laterSeconds - earlierSeconds;
     }
-    return SecondsOfDay(previous) - SecondsOfDay(current);
+    const int64_t seconds = SecondsOfDay(later) - SecondsOfDay(earlier);
+    return seconds < 0 ? seconds + kSecondsPerDay : seconds;
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ int32_t ClockMovedBack() {
 void RunClockTick() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     gPreviousClockReading = gCurrentClockReading;
-    // Reading the clock cannot fail here, so its report (10035) is never made.
+    // Reading the clock cannot fail here, so no error is reported for it.
     gCurrentClockReading = QueryDateTime();
     const DATETIME& previous = gPreviousClockReading;
     const DATETIME& current = gCurrentClockReading;
@@ -95,22 +97,19 @@ void RunClockTick() {
     const int64_t expected = (static_cast<int64_t>(gClockCheck) + 1) * 30;
 
     if (ClockMovedBack() == 1) {
-        LogTimeCheckDifference(SecondsSetBack(previous, current), expected);
+        LogTimeCheckDifference(SecondsBetween(current, previous), expected);
         WriteLogLine(QelString(kMsgClockReset).c_str());
         LogReadingLine(kMsgPreviousReading, previous);
         LogReadingLine(kMsgCurrentReading, current);
-        // The window [previous, current] is checked as it stands; a midnight flag left from an
-        // earlier tick would make nearly every time window match.
+        // This tick checks the time windows against the current reading alone (TimeWindowAdmits
+        // sees the readings in reverse); a midnight flag left from an earlier tick must not
+        // carry over to it.
         gCheckWindowSpansMidnight = false;
     } else {
-        int64_t elapsed;
-        if (currentSeconds < previousSeconds) {
-            gCheckWindowSpansMidnight = true;
-            elapsed = currentSeconds - previousSeconds + kSecondsPerDay;
-        } else {
-            gCheckWindowSpansMidnight = false;
-            elapsed = currentSeconds - previousSeconds;
-        }
+        // The check window keeps the times of day, so a jump forward still catches up every
+        // window it passed today; the warning gives the jump's real length.
+        gCheckWindowSpansMidnight = currentSeconds < previousSeconds;
+        const int64_t elapsed = SecondsBetween(previous, current);
         if (elapsed < expected - kEarlyTolerance || elapsed > expected + kLateTolerance) {
             LogTimeCheckDifference(elapsed, expected);
         }

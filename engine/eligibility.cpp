@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/business_days.h"
+#include "engine/clock_check.h"
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
@@ -71,8 +72,15 @@ bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool w
                       const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight) {
     const int32_t t1 = SecondOfDay(earliest);
     const int32_t t2 = SecondOfDay(latest);
-    const int32_t r1 = SecondOfDay(previous);
     const int32_t r2 = SecondOfDay(current);
+    int32_t r1 = SecondOfDay(previous);
+    if (ReadingIsBefore(current, previous) == 1) {
+        // The clock was set back: from the previous reading forward round the clock to the
+        // current one would be nearly a whole day. Only the current second is checked, as the
+        // window (current - 1 s, current].
+        r1 = r2 - 1;
+        checkSpansMidnight = false;
+    }
     if (windowSpansMidnight && checkSpansMidnight) {
         return true;
     }

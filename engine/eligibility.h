@@ -4,7 +4,9 @@
 // from the calendar part of the same tests.
 //
 // A tick's check window is half open: it runs from just after the previous reading up to and
-// including the current one, so that a time point lies in exactly one tick's window.
+// including the current one, so that a time point lies in exactly one tick's window. When the
+// current reading lies before the previous one (the clock was set back), the check window is
+// the current reading alone; the next tick's window starts from it as usual.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +19,7 @@ extern bool gEvaluatingTasks;
 
 // Whether the time window [earliest, latest] (through midnight when windowSpansMidnight)
 // holds a time point of the check window (previous, current], which runs through midnight when
-// checkSpansMidnight.
+// checkSpansMidnight; when current lies before previous, whether it holds the current time.
 bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool windowSpansMidnight,
                       const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight);
 

@@ -1,6 +1,8 @@
-// The clock tick with a clock the test moves: the tolerance of the interval, a clock set back,
-// the midnight flag of the check window, status line 1, and the thread's timer with an interval
-// change that takes effect one tick later.
+// The clock tick with a clock the test moves: the tolerance of the interval, a clock set back
+// or moved forward and the tasks the tick then starts, the midnight flag of the check window,
+// status line 1, and the thread's timer with an interval change that takes effect one tick
+// later.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,9 +16,15 @@
 #include "engine/check_timer.h"
 #include "engine/clock_check.h"
 #include "engine/engine_state.h"
+#include "engine/job_queue_dispatch.h"
+#include "engine/lists.h"
+#include "engine/session_start.h"
 #include "engine/settings.h"
 #include "platform/event_sem.h"
+#include "include/record_codes.h"
+#include "include/run_calendar.h"
 #include "platform/stop_signal.h"
+#include "platform/termination_queue.h"
 #include "tests/engine_threads/threads_fixture.h"
 #include "tests/support/test_kit.h"
 
@@ -58,24 +66,162 @@ TEST_F(ClockTick, ToleranceAtASixtySecondInterval) {
     }
 }
 
-TEST_F(ClockTick, ClockSetBackLogsFourLinesAndClearsTheMidnightFlag) {
+// Ticks whose tasks are started for real (/bin/true) from their job queues, so that a test
+// sees which tasks a tick starts.
+class ClockTickStarts : public ClockTick {
+protected:
+    void SetUp() override {
+        ClockTick::SetUp();
+        CreateSessionManager(termination_);
+    }
+    void TearDown() override {
+        DestroySessionManager();
+        ClockTick::TearDown();
+    }
+    static void Window(EligibilityBlock& rules, int64_t earliest, int64_t latest) {
+        const auto time = [](int64_t second) {
+            second = (second % 86400 + 86400) % 86400;
+            return TimeOfDay{static_cast<int32_t>(second / 3600), static_cast<int32_t>(second / 60 % 60),
+                             static_cast<int32_t>(second % 60)};
+        };
+        rules.earliestTime = time(earliest);
+        rules.latestTime = time(latest);
+        const bool spans = (earliest % 86400 + 86400) % 86400 > (latest % 86400 + 86400) % 86400;
+        if (spans) rules.calendar.bytes[OPTION_BYTE] |= TASK_WINDOW_SPANS_MIDNIGHT;
+    }
+    // A job queue of limit 9 that is open in [earliest, latest] (seconds of the day).
+    static JobQueueNode* Queue(int32_t id, const char* name, int64_t earliest = 0, int64_t latest = 86399) {
+        JobQueueNode* queue = AddJobQueue(id, name);
+        queue->rec.maxRunningTasks = 9;
+        queue->rec.priorityClass = 'T';
+        queue->rec.rules = DefaultEligibilityBlock();
+        Window(queue->rec.rules, earliest, latest);
+        return queue;
+    }
+    // A task of /bin/true in a queue, due in [earliest, latest] (seconds of the day).
+    static TaskNode* Task(int32_t id, const char* name, const JobQueueNode* queue, int64_t earliest = 0,
+                          int64_t latest = 86399) {
+        TaskNode* task = AddTask(id, name);
+        std::strcpy(task->rec.program, "/bin/true");
+        task->rec.runOption = RUN_RECURRING;
+        task->rec.sessionType = SESSION_DEFAULT;
+        task->rec.maxConcurrentRuns = 9;
+        task->rec.jobQueueId = queue->rec.id;
+        task->rec.rules = DefaultEligibilityBlock();
+        Window(task->rec.rules, earliest, latest);
+        return task;
+    }
+    // One tick with the clock at `reading`, then the dispatch pass it wakes: the names of the
+    // tasks started, in the order of their start lines.
+    std::vector<std::string> TickStarts(const DATETIME& reading) {
+        const size_t before = LogTexts().size();
+        SetClock(reading);
+        RunClockTick();
+        RunDispatchPass();
+        const std::vector<std::string> texts = LogTexts();
+        std::vector<std::string> started;
+        for (size_t i = before; i < texts.size(); ++i) {
+            const std::string& text = texts[i];
+            if (text.starts_with("Task ") && text.ends_with(") started.")) {
+                started.push_back(text.substr(5, text.find(' ', 5) - 5));
+            }
+        }
+        std::sort(started.begin(), started.end());
+        return started;
+    }
+    TerminationQueue termination_;
+};
+
+int64_t SecondOf(const DATETIME& reading) { return reading.hours * 3600 + reading.minutes * 60 + reading.seconds; }
+
+// Which tasks a tick starts after the clock moved: tasks due before, around and after the
+// current reading, at noon, and just after the previous reading, and two job queues (of tasks
+// due all day), one open around the current reading and one at noon. A set back starts only
+// what is due at the current reading; a forward jump catches up every window it passed, with
+// its real length in the warning.
+TEST_F(ClockTickStarts, TheTickAfterTheClockMovedStartsWhatIsDueByTheRightWindow) {
+    struct Case {
+        const char* what;
+        DATETIME previous, current;
+        std::string warning;   // the Time Check Difference line
+        bool reset;            // the three lines of a set back follow it
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"set back across midnight", Reading(2026, 3, 11, 0, 0, 40), Reading(2026, 3, 10, 23, 0, 40), "3600", true,
+         {"AROUND", "INOPENQ"}},
+        {"set back within the day", Reading(2026, 3, 10, 15, 0, 0), Reading(2026, 3, 10, 14, 0, 0), "3600", true,
+         {"AROUND", "INOPENQ"}},
+        {"set back by five seconds", Reading(2026, 3, 10, 10, 0, 30), Reading(2026, 3, 10, 10, 0, 25), "5", true,
+         {"AROUND", "INOPENQ"}},
+        // BEFORE ends on the previous reading, which belonged to the tick before.
+        {"forward across midnight", Reading(2026, 3, 10, 23, 50, 0), Reading(2026, 3, 11, 0, 10, 0), "1200", false,
+         {"AROUND", "INOPENQ", "JUMPED"}},
+        // 35 hours; its check window runs from 10:00 to 21:00 by the times of day.
+        {"forward by 35 hours", Reading(2026, 3, 9, 10, 0, 0), Reading(2026, 3, 10, 21, 0, 0), "126000", false,
+         {"AROUND", "BEFORE", "INNOONQ", "INOPENQ", "JUMPED", "NOON"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            FreeAllLists();
+        }
+        const int64_t now = SecondOf(c.current);
+        const int64_t then = SecondOf(c.previous);
+        const JobQueueNode* any = Queue(1, "ANYQ");
+        Task(1, "BEFORE", any, now - 40 * 60, now - 20 * 60);
+        Task(2, "AROUND", any, now - 5 * 60, now + 5 * 60);
+        Task(3, "AFTER", any, now + 20 * 60, now + 40 * 60);
+        Task(4, "NOON", any, 12 * 3600, 13 * 3600);
+        Task(5, "JUMPED", any, then + 60, then + 120);
+        Task(6, "INOPENQ", Queue(2, "OPENQ", now - 3 * 60, now + 3 * 60));
+        Task(7, "INNOONQ", Queue(3, "NOONQ", 12 * 3600, 13 * 3600));
+
+        SetClock(c.previous);
+        gCurrentClockReading = c.previous;
+        gCheckWindowSpansMidnight = true;   // left from an earlier tick; must not count
+        const size_t before = LogTexts().size();
+        EXPECT_EQ(TickStarts(c.current), c.started);
+        const std::vector<std::string> texts = LogTexts();
+        ASSERT_GT(texts.size(), before);
+        EXPECT_EQ(texts[before], "Warning: Time Check Difference. " + c.warning + " Seconds. Expecting 60 Seconds.");
+        const bool reset = texts.size() > before + 1 &&
+                           texts[before + 1] == "Warning: The computers internal clock was probably reset.";
+        EXPECT_EQ(reset, c.reset);
+    }
+}
+
+// A set back across midnight: the four warning lines, the midnight flag cleared, and a
+// tick that starts only the task due at 23:00:40, not the one of noon that a check window from
+// 00:00:40 forward to 23:00:40 would hold; the next tick checks (23:00:40, 23:01:40] as usual.
+TEST_F(ClockTickStarts, ClockSetBackLogsFourLinesAndStartsOnlyWhatIsDueNow) {
+    const JobQueueNode* queue = Queue(1, "ANYQ");
+    Task(1, "NOON", queue, 12 * 3600, 13 * 3600);
+    Task(2, "NOW", queue, 23 * 3600, 23 * 3600 + 40);
+    Task(3, "NEXT", queue, 23 * 3600 + 60, 23 * 3600 + 60);
     SetClock(Reading(2026, 3, 10, 23, 59, 40));
     TickAfter(60);   // 00:00:40 the next day: through midnight
     EXPECT_TRUE(gCheckWindowSpansMidnight);
     const size_t before = LogTexts().size();
-    SetClock(Reading(2026, 3, 10, 23, 0, 40));   // an hour and a minute back
-    RunClockTick();
+    // An hour and a minute back.
+    EXPECT_EQ(TickStarts(Reading(2026, 3, 10, 23, 0, 40)), std::vector<std::string>{"NOW"});
     EXPECT_EQ(gCheckWindowSpansMidnight, false);
     EXPECT_EQ(ClockMovedBack(), 1);
     const std::vector<std::string> texts = LogTexts();
-    ASSERT_EQ(texts.size(), before + 4);
+    ASSERT_GE(texts.size(), before + 4);
     EXPECT_EQ(texts[before], "Warning: Time Check Difference. 3600 Seconds. Expecting 60 Seconds.");
     EXPECT_EQ(texts[before + 1], "Warning: The computers internal clock was probably reset.");
     EXPECT_EQ(texts[before + 2], "Previous clock reading was: 03/11/2026 00:00:40");
     EXPECT_EQ(texts[before + 3], "Current clock reading is  : 03/10/2026 23:00:40");
-    // The check window is the one the readings give.
+    // The readings stay as they were taken.
     EXPECT_EQ(gPreviousClockReading.day, 11);
     EXPECT_EQ(gCurrentClockReading.hours, 23);
+    // The next tick is an ordinary one, without warnings.
+    const size_t next = LogTexts().size();
+    EXPECT_EQ(TickStarts(Reading(2026, 3, 10, 23, 1, 40)), std::vector<std::string>{"NEXT"});
+    ASSERT_GT(LogTexts().size(), next);
+    EXPECT_EQ(LogTexts()[next], "Task NEXT added to the ANYQ queue.");
 }
 
 TEST_F(ClockTick, MidnightFlagHoldsForOneTick) {
