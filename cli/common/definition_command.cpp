@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "include/qel_api.h"
 
 namespace qelcli {
@@ -37,11 +39,41 @@ const OptionEntry* FindOption(const DefinitionCommand& command, std::string_view
     return nullptr;
 }
 
+// A word that starts with an option's prefix and letters but is not in that option's form:
+// a value option without its colon (/MC5, /E1EV1) or a flag with more behind it (/Cx).
+bool MalformedOption(const DefinitionCommand& command, std::string_view word) {
+    if (!KnownLetter(command, word)) return false;
+    for (std::size_t i = 0; i < command.optionCount; ++i) {
+        const OptionEntry& option = command.options[i];
+        const std::size_t keyLength = std::strlen(option.key);
+        if (word.size() < 1 + keyLength) continue;
+        bool sameLetters = true;
+        for (std::size_t k = 0; k < keyLength; ++k)
+            sameLetters = sameLetters && Capital(word[1 + k]) == option.key[k];
+        if (!sameLetters) continue;
+        if (option.kind == OptionKind::Flag ? word.size() > 1 + keyLength
+                                            : word.size() == 1 + keyLength || word[1 + keyLength] != ':')
+            return true;
+    }
+    return false;
+}
+
+// An absolute path rather than an option: a word with a second "/" (/srv/backup), or one
+// that names an entry of the root directory (/work, /dev).
+bool AbsolutePath(std::string_view word) {
+    if (word.find('/', 1) != std::string_view::npos) return true;
+    struct stat entry {};
+    return ::stat(std::string(word).c_str(), &entry) == 0;
+}
+
 // A word that ends the text of a Words option: one of the program's own options written with
-// "/". Other words starting with "/", such as absolute paths, and words starting with "-"
-// belong to the text.
+// "/", or a malformed one that is no absolute path, which the next step then refuses. Other
+// words starting with "/", such as absolute paths, and words starting with "-" belong to the
+// text.
 bool EndsWords(const DefinitionCommand& command, std::string_view word) {
-    return !word.empty() && word[0] == '/' && FindOption(command, word) != nullptr;
+    if (word.empty() || word[0] != '/') return false;
+    if (FindOption(command, word) != nullptr) return true;
+    return MalformedOption(command, word) && !AbsolutePath(word);
 }
 
 void PrintSyntax(const DefinitionCommand& command) {
@@ -96,9 +128,13 @@ int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words
                 value += ' ' + words[++i];
             StoreText(record, *option, value);
             break;
-        case OptionKind::Number:
-            StoreInt(record, option->offset, ParseDecimal(value));
+        case OptionKind::Number: {
+            int32_t number = 0;
+            if (!ParseWholeNumber(value, option->minimum, option->maximum, number))
+                return BadParameter(command, "Invalid parameter found: %s\n", word);
+            StoreInt(record, option->offset, number);
             break;
+        }
         case OptionKind::Letter:
             StoreChar(record, *option, FirstChar(value));
             break;

@@ -16,7 +16,7 @@ enum class OptionKind {
     Text,    // the value, cut to its field
     Words,   // the value, then each following word up to the next option of the program,
              // joined by single blanks
-    Number,  // a decimal integer (0 when the value is no number) in an int32_t field
+    Number,  // a whole decimal number inside [minimum, maximum] in an int32_t field
     Letter,  // the first character of the value in a char field
     Flag,    // no value; sets its int32_t field to 1
     Choice,  // one of a list of exact words, stored as the word's letter in a char field
@@ -34,6 +34,8 @@ struct OptionEntry {
     std::size_t size;       // of that field
     int changeWord;         // the word of the record's change flags that the option sets
     const ChoiceWord* choices = nullptr;  // Choice: the words, ended by {nullptr, 0}
+    int32_t minimum = 0;    // Number: the smallest and largest value taken
+    int32_t maximum = 0;
 };
 
 struct DefinitionCommand {
@@ -63,7 +65,10 @@ public:
 };
 
 // Parses the option words from index `first` into the record. Returns 0, or
-// RC_UNKNOWN_PARAMETER after writing the message of the first bad word and the syntax text.
+// RC_UNKNOWN_PARAMETER after writing the message of the first bad word and the syntax text:
+// an unknown option, a known option in a form not listed (also where it ends the words of
+// a Words option), a Choice word not in its list, or a Number value that is no whole number
+// of its range.
 int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words& words,
                      std::size_t first);
 

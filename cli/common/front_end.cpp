@@ -48,6 +48,18 @@ int32_t ParseDecimal(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+bool ParseWholeNumber(std::string_view text, int32_t minimum, int32_t maximum, int32_t& value) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) return false;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+    const int32_t number = ParseDecimal(text);  // held to int32_t, so far out stays out
+    if (number < minimum || number > maximum) return false;
+    value = number;
+    return true;
+}
+
 void ReportResult(int32_t rc) {
     if (rc != 0) PrintQELAPIErrMsg(rc);
 }

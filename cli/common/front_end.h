@@ -29,6 +29,10 @@ char Capital(char c);
 // and held to the int32_t range; 0 when the text starts with no number.
 int32_t ParseDecimal(std::string_view text);
 
+// A whole decimal number with an optional sign and nothing else, inside [minimum, maximum];
+// false for any other text.
+bool ParseWholeNumber(std::string_view text, int32_t minimum, int32_t maximum, int32_t& value);
+
 // PrintQELAPIErrMsg for a nonzero result; nothing for 0.
 void ReportResult(int32_t rc);
 

@@ -17,9 +17,9 @@ using qelcli::OptionEntry;
 
 const OptionEntry kJobQueueOptions[] = {
     {"PC", OptionKind::Letter, QEL_JOBQ_FIELD(priorityClass), 1},
-    {"PD", OptionKind::Number, QEL_JOBQ_FIELD(priorityDelta), 2},
+    {"PD", OptionKind::Number, QEL_JOBQ_FIELD(priorityDelta), 2, nullptr, -31, 31},
     {"B", OptionKind::Flag, QEL_JOBQ_FIELD(blocked), 3},
-    {"MC", OptionKind::Number, QEL_JOBQ_FIELD(maxRunningTasks), 4},
+    {"MC", OptionKind::Number, QEL_JOBQ_FIELD(maxRunningTasks), 4, nullptr, 0, 99},
     {"D1", OptionKind::Text, QEL_JOBQ_FIELD(earliestDate), 5},
     {"D2", OptionKind::Text, QEL_JOBQ_FIELD(latestDate), 6},
     {"T1", OptionKind::Text, QEL_JOBQ_FIELD(earliestTime), 7},

@@ -1,4 +1,5 @@
-// qel_tcnt: shows how many child sessions the scheduler runs and exits with that count.
+// qel_tcnt: shows how many child sessions the scheduler runs and exits with that count, or
+// with 255 for 255 and more (an exit status keeps only 8 bits: 256 would read as 0).
 #include <cinttypes>
 #include <cstdio>
 
@@ -14,5 +15,5 @@ int main() {
         std::printf("QEL Active Tasks: %" PRId32 "\n", rc);
     }
     std::fflush(stdout);
-    return qelcli::ExitStatus(rc);
+    return rc >= 255 ? 255 : qelcli::ExitStatus(rc);
 }

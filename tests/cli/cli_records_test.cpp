@@ -38,7 +38,7 @@ TEST_F(FrontEndRecord, TaskAddFillsEveryOptionAndItsChangeWord) {
     ApiRequest block = SendOne("qel_task", {
         "A", "NIGHTLYBACKUPRUN", "/PN:/usr/bin/backup", "/P:-v", "--all", "/W:/tmp", "/SR:S",
         "/MC:3", "/OQ:7", "/D1:01/02/2026", "/D2:12/30/2026extra", "/T1:08:00:00",
-        "/T2:18:00:00", "/S:VIO", "/Q:NIGHT", "/QP:x", "/MO:JANFEB", "/DW:DRRRRRD",
+        "/T2:18:00:00", "/S:VIO", "/Q:NIGHT", "/QP:+15", "/MO:JANFEB", "/DW:DRRRRRD",
         "/DM:" + std::string(31, 'N'), "/SD:RDDDD", "/I", "/C", "/B", "/E3:EV3",
         "/e1:EV1"}, 3);
     EXPECT_EQ(block.requestCode, REQ_ADD_TASK);
@@ -58,7 +58,7 @@ TEST_F(FrontEndRecord, TaskAddFillsEveryOptionAndItsChangeWord) {
     EXPECT_EQ(FieldText(t.latestTime), "18:00:00");
     EXPECT_EQ(t.sessionType, SESSION_WINDOW);
     EXPECT_EQ(FieldText(t.jobQueueName), "NIGHT");
-    EXPECT_EQ(t.priority, 0);  // /QP:x is no number
+    EXPECT_EQ(t.priority, 15);
     EXPECT_EQ(FieldText(t.calendar.months), "JANFEB");
     EXPECT_EQ(FieldText(t.calendar.weekdayCodes), "DRRRRRD");
     EXPECT_EQ(FieldText(t.calendar.monthDayCodes), std::string(31, 'N'));
@@ -77,12 +77,12 @@ TEST_F(FrontEndRecord, TaskAddFillsEveryOptionAndItsChangeWord) {
 
 TEST_F(FrontEndRecord, TaskModifySendsTheDefaultsAndOnlyTheGivenWords) {
     ApiRequest block =
-        SendOne("qel_task", {"M", "NIGHTLY", "/mc:5", "/S:DEFAULT", "/qp:99999999999"});
+        SendOne("qel_task", {"M", "NIGHTLY", "/mc:5", "/S:DEFAULT", "/qp:007"});
     EXPECT_EQ(block.requestCode, REQ_MODIFY_TASK);
     const TaskData& t = block.data.task;
     EXPECT_EQ(t.maxConcurrentRuns, 5);
     EXPECT_EQ(t.sessionType, SESSION_DEFAULT);
-    EXPECT_EQ(t.priority, INT32_MAX);  // held to the field's range; the scheduler refuses it
+    EXPECT_EQ(t.priority, 7);
     EXPECT_EQ(FieldText(t.description), "");  // no default description on a modify
     EXPECT_EQ(FieldText(t.jobQueueName), "Default");
     EXPECT_EQ(FieldText(t.earliestDate), "01/01/1993");
@@ -110,6 +110,10 @@ TEST_F(FrontEndRecord, TaskWordsOfParametersAndDescription) {
         {{"-P:a", "b", "-d:c", "d"}, "a b -d:c d", "Created by QEL_TASK"},
         {{"-P:a", "b", "/d:c", "d"}, "a b", "c d"},
         {{"/P:a", "", "b"}, "a  b", "Created by QEL_TASK"},
+        // Absolute paths stay text where they begin like an option: a second "/" or an
+        // entry of the root directory.
+        {{"/P:--dir", "/dev", "/proc", "/sys", "/bin", "/srv/backup", "/D101/01/2027"},
+         "--dir /dev /proc /sys /bin /srv/backup /D101/01/2027", "Created by QEL_TASK"},
         {{"/P:" + std::string(300, 'p')}, nullptr, "Created by QEL_TASK"},
     };
     for (const Row& row : rows) {
