@@ -70,17 +70,6 @@ int64_t SecondsBetween(const DATETIME& earlier, const DATETIME& later) {
 
 }  // namespace
 
-int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b) {
-    const int64_t left[] = {a.year, a.month, a.day, a.hours, a.minutes, a.seconds};
-    const int64_t right[] = {b.year, b.month, b.day, b.hours, b.minutes, b.seconds};
-    for (int i = 0; i < 6; ++i) {
-        if (left[i] != right[i]) {
-            return left[i] < right[i] ? 1 : 0;
-        }
-    }
-    return 0;
-}
-
 int32_t ClockMovedBack() {
     return ReadingIsBefore(gCurrentClockReading, gPreviousClockReading);
 }

@@ -9,10 +9,6 @@
 
 class StopSignal;
 
-// 1 when a lies before b, comparing year, month, day, hours, minutes and seconds in that
-// order; else 0.
-int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b);
-
 // 1 when gCurrentClockReading lies before gPreviousClockReading, else 0.
 int32_t ClockMovedBack();
 

@@ -169,6 +169,17 @@ int32_t CompareTimeOfDay(const DATETIME& reading, const TimeOfDay& time) {
     return left > right ? COMPARE_LATER : COMPARE_EARLIER;
 }
 
+int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b) {
+    const int64_t left[] = {a.year, a.month, a.day, a.hours, a.minutes, a.seconds};
+    const int64_t right[] = {b.year, b.month, b.day, b.hours, b.minutes, b.seconds};
+    for (int i = 0; i < 6; ++i) {
+        if (left[i] != right[i]) {
+            return left[i] < right[i] ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
 int32_t ParseUsaDate(const char* text, size_t fieldSize, std::tm* record, int32_t* length) {
     const size_t measured = BoundedLength(text, fieldSize, 11);
     if (length != nullptr) *length = static_cast<int32_t>(measured);

@@ -77,6 +77,10 @@ int32_t FormatTimeOfDay(const TimeOfDay& time, char* buffer, size_t size);
 // COMPARE_EQUAL, COMPARE_LATER (the reading is later) or COMPARE_EARLIER.
 int32_t CompareTimeOfDay(const DATETIME& reading, const TimeOfDay& time);
 
+// 1 when reading a lies before reading b, comparing year, month, day, hours, minutes and
+// seconds in that order; else 0.
+int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b);
+
 // Checks a USA date MM/DD/YYYY or MM/DD/YY (YY is years since 1900) and fills *record with it
 // at 00:00:00. Result: the weekday 0-6 (0 for years outside 1970-2037, where only the layout
 // and the month are checked), DATE_BAD_LENGTH, DATE_BAD_LAYOUT or DATE_NO_SUCH_DATE.

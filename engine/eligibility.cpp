@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/business_days.h"
-#include "engine/clock_check.h"
+#include "engine/date_text.h"
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"

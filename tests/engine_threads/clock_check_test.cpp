@@ -15,6 +15,7 @@
 
 #include "engine/check_timer.h"
 #include "engine/clock_check.h"
+#include "engine/date_text.h"
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
