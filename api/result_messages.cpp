@@ -58,8 +58,9 @@ constexpr ResultMessage kResultMessages[] = {
     {RC_NOT_ACTIVE, "QEL Not Active."},
     {RC_EVENT_NAME_TOO_LONG, "Event name must be less than 13 characters."},
     {RC_EVENT_NAME_REQUIRED, "Event name is required."},
+    {RC_DATA_FILE_WRITE_FAILED, "Error Writing To Data File."},
 };
-static_assert(std::size(kResultMessages) == 46);
+static_assert(std::size(kResultMessages) == 47);
 
 // Every code without a text of its own, the library's transport codes among them.
 constexpr char kUnexpectedError[] = "Unexpected Error.";

@@ -128,7 +128,7 @@ HolidayNode* FindHolidayByDate(std::string_view date) {
     return nullptr;
 }
 
-void DeleteTaskEventLink(LinkNode* link) {
+void UnchainTaskEventLink(LinkNode* link) {
     if (link->prev) link->prev->next = link->next;
     else if (gLinkList == link) gLinkList = link->next;
     if (link->next) link->next->prev = link->prev;
@@ -140,8 +140,14 @@ void DeleteTaskEventLink(LinkNode* link) {
     if (link->prevInEvent) link->prevInEvent->nextInEvent = link->nextInEvent;
     else if (link->event && link->event->firstLink == link) link->event->firstLink = link->nextInEvent;
     if (link->nextInEvent) link->nextInEvent->prevInEvent = link->prevInEvent;
+}
 
-    FreeNodeRecord(*link);
+void DeleteTaskEventLink(LinkNode* link) {
+    UnchainTaskEventLink(link);
+    // The record of a link whose removal is part of its task's or event's is free space
+    // already as far as the next load cares: a failure here leaves a link without an owner,
+    // which the load drops.
+    static_cast<void>(FreeNodeRecord(*link));
 
     char line[kLogLineSize];
     const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());

@@ -99,6 +99,9 @@ void AddQueuedTaskAtHead(JobQueueNode* queue, QueuedTaskNode* entry);
 void AddActiveTaskAtHead(ActiveTaskRecord* active);
 void UnlinkActiveTask(ActiveTaskRecord* active);
 
+// Takes one link out of gLinkList and out of its task's and event's chains; nothing else.
+void UnchainTaskEventLink(LinkNode* link);
+
 // Removes one link from gLinkList and from its task's and event's chains, turns its record in
 // the data file into free space when it was stored, logs "Event <e> Removed from Task <t>",
 // releases it and repaints the Status console. gLinkCount and the task's link count are the

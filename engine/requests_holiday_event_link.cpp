@@ -1,10 +1,11 @@
 // The holiday, event and link requests: add and remove holidays, events and task/event links,
-// and restart the timer of a periodic event. Each new record is built whole before it is
-// listed, so a refused or failed add never leaves a record behind.
+// and restart the timer of a periodic event. Each handler checks and builds the record; the
+// definitions module lists it, writes it and logs it, so a refused or failed change leaves
+// nothing behind.
 #include <cstdio>
 
-#include "engine/data_file.h"
 #include "engine/date_text.h"
+#include "engine/definitions.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/periodic_events.h"
@@ -22,37 +23,12 @@ constexpr int kTimerReportLine = 443;
 
 constexpr const char* kWeekdays[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-void LogLine(const char* format, std::string_view a, std::string_view b = {}) {
-    char line[kLogLineSize];
-    std::snprintf(line, sizeof line, format, static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()),
-                  b.data());
-    WriteLogLine(line);
-}
-
-// The 32 name characters and the weekday of a holiday, run together as its log lines show them.
-std::string_view HolidayLogText(const HolidayRecord& rec, char (&out)[HOLIDAY_NAME_SIZE + HOLIDAY_WEEKDAY_SIZE + 1]) {
-    std::memcpy(out, rec.name, HOLIDAY_NAME_SIZE);
-    std::memcpy(out + HOLIDAY_NAME_SIZE, rec.weekday, HOLIDAY_WEEKDAY_SIZE);
-    out[HOLIDAY_NAME_SIZE + HOLIDAY_WEEKDAY_SIZE] = '\0';
-    return std::string_view(out, HOLIDAY_NAME_SIZE + HOLIDAY_WEEKDAY_SIZE);
-}
-
 // The link between this task and this event, from the head of the task's chain.
 LinkNode* FindLink(TaskNode* task, EventNode* event) {
     for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
         if (link->event == event) return link;
     }
     return nullptr;
-}
-
-// Deletes one link as the link removal does: waits for its busy word, takes it out of its
-// chains and the file (logged by DeleteTaskEventLink) and lowers the counts.
-void RemoveLink(LinkNode* link) {
-    WaitUntilNotBusy(link->busy);
-    TaskNode* task = link->task;
-    DeleteTaskEventLink(link);
-    if (task != nullptr && task->rec.linkCount > 0) --task->rec.linkCount;
-    if (gLinkCount > 0) --gLinkCount;
 }
 
 // The parameters of a periodic event: its base date and time (converted under INTL already),
@@ -82,34 +58,17 @@ int32_t ServeAddHoliday(ApiRequest& request) {
     if (weekday < 0 || weekday > 6 || date.size() != HOLIDAY_DATE_SIZE) return RC_INVALID_DATE;
     if (FindHolidayByDate(date) != nullptr) return RC_DUPLICATE_DATE;
 
-    HolidayNode* holiday = NewNode<HolidayNode>();
-    if (holiday == nullptr) return RC_ALLOC_MEMORY_FAILED;
-    holiday->busy = 1;
-    std::memcpy(holiday->rec.date, date.data(), HOLIDAY_DATE_SIZE);
-    SetPaddedText(holiday->rec.name, name);
-    std::memcpy(holiday->rec.weekday, kWeekdays[weekday], HOLIDAY_WEEKDAY_SIZE);
-    AddHolidayAtHead(holiday);
-    ++gHolidayCount;
-    WriteNodeRecord(*holiday);
-    char text[HOLIDAY_NAME_SIZE + HOLIDAY_WEEKDAY_SIZE + 1];
-    LogLine("Holiday added: %.*s", HolidayLogText(holiday->rec, text));
-    RepaintStatusConsole();
-    holiday->busy = 0;
-    return 0;
+    HolidayRecord rec{};
+    std::memcpy(rec.date, date.data(), HOLIDAY_DATE_SIZE);
+    SetPaddedText(rec.name, name);
+    std::memcpy(rec.weekday, kWeekdays[weekday], HOLIDAY_WEEKDAY_SIZE);
+    return AddHolidayDefinition(rec, ChangeSource::Request, nullptr);
 }
 
 int32_t ServeRemoveHoliday(ApiRequest& request) {
     HolidayNode* holiday = FindHolidayByDate(RequestText(request.data.holiday.date));
     if (holiday == nullptr) return RC_HOLIDAY_NOT_DEFINED;
-    UnlinkHoliday(holiday);
-    WaitUntilNotBusy(holiday->busy);
-    --gHolidayCount;
-    FreeNodeRecord(*holiday);
-    char text[HOLIDAY_NAME_SIZE + HOLIDAY_WEEKDAY_SIZE + 1];
-    LogLine("Holiday deleted: %.*s", HolidayLogText(holiday->rec, text));
-    FreeNode(holiday);
-    RepaintStatusConsole();
-    return 0;
+    return RemoveHolidayDefinition(holiday, ChangeSource::Request);
 }
 
 int32_t ServeAddEvent(ApiRequest& request) {
@@ -160,41 +119,23 @@ int32_t ServeAddEvent(ApiRequest& request) {
     default: return RC_INVALID_EVENT_TYPE;
     }
 
-    EventNode* event = NewNode<EventNode>();
-    if (event == nullptr) return RC_ALLOC_MEMORY_FAILED;
-    event->busy = 1;
-    event->rec = rec;
-    ++gEventCount;
-    AddEventAtHead(event);
-    event->rec.id = ++gMaxEventId;
-    WriteNodeRecord(*event);
-    LogLine("Event added: %.*s", FieldText(event->rec.name));
-    if (event->rec.type == EVENT_PERIODIC && StartPeriodicEventThread(event) != 0) {
-        event->timerThreadId = NO_TIMER_THREAD;
+    EventNode* event = nullptr;
+    bool timerFailed = false;
+    const int32_t rc = AddEventDefinition(rec, ChangeSource::Request, &event, &timerFailed);
+    if (rc == 0 && timerFailed) {
         char report[kLogLineSize];
         const std::string eventName(FieldText(event->rec.name));
         FormatErrorReportName(report, sizeof report, kMsgTimerNotStarted, eventName.c_str(), kModule,
                               kTimerReportLine);
         WriteLogLine(report);
     }
-    RepaintStatusConsole();
-    event->busy = 0;
-    return 0;
+    return rc;
 }
 
 int32_t ServeRemoveEvent(ApiRequest& request) {
     EventNode* event = FindEventByName(RequestText(request.data.event.name));
     if (event == nullptr) return RC_EVENT_NOT_FOUND;
-    while (event->firstLink != nullptr) RemoveLink(event->firstLink);
-    StopPeriodicEventThread(event);
-    UnlinkEvent(event);
-    WaitUntilNotBusy(event->busy);
-    --gEventCount;
-    FreeNodeRecord(*event);
-    LogLine("Event deleted: %.*s", FieldText(event->rec.name));
-    FreeNode(event);
-    RepaintStatusConsole();
-    return 0;
+    return RemoveEventDefinition(event, ChangeSource::Request);
 }
 
 int32_t ServeRestartPeriodicEvent(ApiRequest& request) {
@@ -213,14 +154,7 @@ int32_t ServeAddTaskEventLink(ApiRequest& request) {
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
     if (FindLink(task, event) != nullptr) return RC_LINK_EXISTS;
 
-    LinkNode* link = NewTaskEventLink(task, event);
-    if (link == nullptr) return RC_ALLOC_MEMORY_FAILED;
-    link->busy = 1;
-    WriteNodeRecord(*link);
-    LogLine("Event %.*s added for Task %.*s", FieldText(event->rec.name), FieldText(task->rec.name));
-    RepaintStatusConsole();
-    link->busy = 0;
-    return 0;
+    return AddLinkDefinition(task, event, ChangeSource::Request, nullptr);
 }
 
 int32_t ServeRemoveTaskEventLink(ApiRequest& request) {
@@ -231,7 +165,5 @@ int32_t ServeRemoveTaskEventLink(ApiRequest& request) {
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
     LinkNode* link = FindLink(task, event);
     if (link == nullptr) return RC_LINK_NOT_DEFINED;
-    RemoveLink(link);
-    RepaintStatusConsole();
-    return 0;
+    return RemoveLinkDefinition(link, ChangeSource::Request);
 }

@@ -1,10 +1,10 @@
-// The job queue requests: add, modify as the change words ask, remove, block and unblock, and
-// flush a queue or one waiting task. Waiting tasks live in memory only, so the flushes write
-// nothing to the data file.
+// The job queue requests: add, modify as the change words ask, remove, block and unblock (all
+// through the definitions module), and flush a queue or one waiting task. Waiting tasks live
+// in memory only, so the flushes write nothing to the data file.
 #include <cstdio>
 
-#include "engine/data_file.h"
 #include "engine/date_text.h"
+#include "engine/definitions.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/requests.h"
@@ -20,13 +20,6 @@ bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && 
 bool KnownPriorityClass(char letter) {
     return letter == PRIORITY_IDLE_TIME || letter == PRIORITY_REGULAR || letter == PRIORITY_SERVER ||
            letter == PRIORITY_TIME_CRITICAL || letter == PRIORITY_TASK;
-}
-
-void LogQueue(const char* format, const JobQueueNode& queue) {
-    char line[kLogLineSize];
-    const std::string_view name = FieldText(queue.rec.name);
-    std::snprintf(line, sizeof line, format, static_cast<int>(name.size()), name.data());
-    WriteLogLine(line);
 }
 
 }  // namespace
@@ -45,7 +38,6 @@ int32_t ServeAddJobQueue(ApiRequest& request) {
 
     JobQueueNode* queue = NewNode<JobQueueNode>();
     if (queue == nullptr) return RC_ALLOC_MEMORY_FAILED;
-    queue->busy = 1;
     JobQueueRecord& rec = queue->rec;
     SetFieldText(rec.name, name);
     SetFieldText(rec.description, RequestText(data.description));
@@ -60,14 +52,9 @@ int32_t ServeAddJobQueue(ApiRequest& request) {
     PackRunCalendar(data.calendar, &rec.rules);
     UpdateWindowSpansMidnight(&rec.rules);
 
-    ++gJobQueueCount;
-    AddJobQueueAtHead(queue);
-    rec.id = ++gMaxJobQueueId;
-    WriteNodeRecord(*queue);
-    LogQueue("JobQ added: %.*s", *queue);
-    RepaintStatusConsole();
-    queue->busy = 0;
-    return 0;
+    const int32_t rc = AddJobQueueDefinition(queue, ChangeSource::Request);
+    if (rc != 0) FreeNode(queue);
+    return rc;
 }
 
 int32_t ServeModifyJobQueue(ApiRequest& request) {
@@ -88,7 +75,7 @@ int32_t ServeModifyJobQueue(ApiRequest& request) {
         if (const int32_t rc = CheckRunCalendarText(&data.calendar, parts); rc != 0) return rc;
     }
 
-    JobQueueRecord& rec = queue->rec;
+    JobQueueRecord rec = queue->rec;
     if (words.description) SetFieldText(rec.description, RequestText(data.description));
     if (words.maxRunningTasks) rec.maxRunningTasks = data.maxRunningTasks;
     if (words.earliestDate) rec.rules.earliestDate = DateOfRequestText(data.earliestDate, sizeof data.earliestDate);
@@ -101,36 +88,20 @@ int32_t ServeModifyJobQueue(ApiRequest& request) {
     if (words.blocked) rec.blocked = data.blocked;
     if (parts != 0) RepackRunCalendar(data.calendar, &rec.rules, parts);
 
-    WriteNodeRecord(*queue);
-    LogQueue("JobQ modified: %.*s", *queue);
-    RepaintStatusConsole();
-    return 0;
+    return ModifyJobQueueDefinition(queue, rec, ChangeSource::Request);
 }
 
 int32_t ServeRemoveJobQueue(ApiRequest& request) {
     JobQueueNode* queue = FindJobQueueByName(RequestText(request.data.jobQueue.name));
     if (queue == nullptr) return RC_JOBQ_NOT_DEFINED;
-    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-        if (task->rec.jobQueueId == queue->rec.id) return RC_JOB_QUEUE_IN_USE;
-    }
-    WaitUntilNotBusy(queue->busy);
-    RemoveJobQueue(queue);
-    --gJobQueueCount;
-    FreeNodeRecord(*queue);
-    LogQueue("JobQ deleted: %.*s", *queue);
-    FreeNode(queue);
-    RepaintStatusConsole();
-    return 0;
+    return RemoveJobQueueDefinition(queue, ChangeSource::Request);
 }
 
 int32_t ServeBlockJobQueue(ApiRequest& request) {
     const BlockData& data = request.data.block;
     JobQueueNode* queue = FindJobQueueByName(RequestText(data.jobQueueName));
     if (queue == nullptr) return RC_JOB_QUEUE_NOT_FOUND;
-    queue->rec.blocked = data.action == 'U' || data.action == 'u' ? 0 : 1;
-    WriteNodeRecord(*queue);
-    RepaintStatusConsole();
-    return 0;
+    return SetJobQueueBlocked(queue, data.action != 'U' && data.action != 'u');
 }
 
 int32_t ServeFlushQueue(ApiRequest& request) {

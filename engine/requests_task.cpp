@@ -1,9 +1,10 @@
 // The task requests: add with every check in its order, modify field by field as its change
-// words ask, and remove. A task is built whole before it is listed.
+// words ask, and remove. The handlers check and build; the definitions module lists, writes
+// and logs.
 #include <cstdio>
 
-#include "engine/data_file.h"
 #include "engine/date_text.h"
+#include "engine/definitions.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/requests.h"
@@ -55,13 +56,6 @@ JobQueueNode* TaskQueue(const TaskData& data, int32_t* refusal) {
     return queue;
 }
 
-void LogTask(const char* format, const TaskNode& task) {
-    char line[kLogLineSize];
-    const std::string_view name = FieldText(task.rec.name);
-    std::snprintf(line, sizeof line, format, static_cast<int>(name.size()), name.data());
-    WriteLogLine(line);
-}
-
 }  // namespace
 
 int32_t ServeAddTask(ApiRequest& request) {
@@ -91,7 +85,6 @@ int32_t ServeAddTask(ApiRequest& request) {
 
     TaskNode* task = NewNode<TaskNode>();
     if (task == nullptr) return RC_ALLOC_MEMORY_FAILED;
-    task->busy = 1;
     TaskRecord& rec = task->rec;
     SetFieldText(rec.name, name);
     SetFieldText(rec.description, RequestText(data.description));
@@ -115,14 +108,9 @@ int32_t ServeAddTask(ApiRequest& request) {
     if (data.background != 0) options |= TASK_BACKGROUND;
     UpdateWindowSpansMidnight(&rec.rules);
 
-    ++gTaskCount;
-    AddTaskAtHead(task);
-    rec.id = ++gMaxTaskId;
-    WriteNodeRecord(*task);
-    LogTask("Task added: %.*s", *task);
-    RepaintStatusConsole();
-    task->busy = 0;
-    return 0;
+    const int32_t rc = AddTaskDefinition(task, ChangeSource::Request);
+    if (rc != 0) FreeNode(task);
+    return rc;
 }
 
 int32_t ServeModifyTask(ApiRequest& request) {
@@ -159,7 +147,7 @@ int32_t ServeModifyTask(ApiRequest& request) {
         if (const int32_t rc = CheckRunCalendarText(&data.calendar, parts); rc != 0) return rc;
     }
 
-    TaskRecord& rec = task->rec;
+    TaskRecord rec = task->rec;
     if (words.description) SetFieldText(rec.description, RequestText(data.description));
     if (words.maxConcurrentRuns) rec.maxConcurrentRuns = data.maxConcurrentRuns;
     if (words.earliestDate) rec.rules.earliestDate = DateOfRequestText(data.earliestDate, sizeof data.earliestDate);
@@ -181,26 +169,11 @@ int32_t ServeModifyTask(ApiRequest& request) {
     if (data.independentSession != 0) options |= TASK_INDEPENDENT_SESSION;
     if (data.commandFile != 0) options |= TASK_CMD_FILE;
 
-    WriteNodeRecord(*task);
-    LogTask("Task modified: %.*s", *task);
-    RepaintStatusConsole();
-    return 0;
+    return ModifyTaskDefinition(task, rec, ChangeSource::Request);
 }
 
 int32_t ServeRemoveTask(ApiRequest& request) {
     TaskNode* task = FindTaskByName(RequestText(request.data.task.name));
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
-    for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
-        if (event->rec.type == EVENT_JOB_TERMINATION && event->rec.taskId == task->rec.id) {
-            return RC_TASK_IS_DEPENDENCY;
-        }
-    }
-    WaitUntilNotBusy(task->busy);
-    RemoveTask(task);
-    --gTaskCount;
-    FreeNodeRecord(*task);
-    LogTask("Task deleted: %.*s", *task);
-    FreeNode(task);
-    RepaintStatusConsole();
-    return 0;
+    return RemoveTaskDefinition(task, ChangeSource::Request);
 }
