@@ -217,18 +217,20 @@ int32_t AddTaskDefinition(TaskNode* task, ChangeSource source) {
     const bool hadId = task->rec.id != 0;
     if (!hadId) task->rec.id = gMaxTaskId + 1;
     // The links first, so that the task never stands in the file without them. Once a link
-    // went out with the new id (even a write that failed may have reached the disk in part),
-    // that id is taken even if the task itself fails: no later task may inherit such a link
-    // before the next load drops it.
+    // went out with the new id (a failed rewrite in place may have reached the disk in part;
+    // a failed append leaves nothing), that id is taken even if the task itself fails: no
+    // later task may inherit such a link before the next load drops it.
     int32_t rc = 0;
     for (LinkNode* link = task->firstLink; link != nullptr && rc == 0; link = link->nextInTask) {
         const int32_t taskId = link->rec.taskId;
+        const bool inPlace = link->dataOffset != 0;
         link->rec.taskId = task->rec.id;
-        if (WriteNodeRecord(*link) <= 0) {
+        const bool written = WriteNodeRecord(*link) > 0;
+        if (!written) {
             link->rec.taskId = taskId;
             rc = RC_DATA_FILE_WRITE_FAILED;
         }
-        if (task->rec.id > gMaxTaskId) gMaxTaskId = task->rec.id;
+        if ((written || inPlace) && task->rec.id > gMaxTaskId) gMaxTaskId = task->rec.id;
     }
     if (rc == 0 && WriteNodeRecord(*task) <= 0) rc = RC_DATA_FILE_WRITE_FAILED;
     if (rc != 0) {

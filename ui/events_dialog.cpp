@@ -21,11 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
+#include "engine/definitions.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
-#include "engine/periodic_events.h"
 #include "engine/console_lines.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
@@ -541,31 +540,9 @@ void EventsDlgProc::Action() {
         FillTaskListBox(kTaskList, *this, true);
         return refuse("Task Selection Required", kTaskList);
     }
-    std::string logLine;
-    if (addMode_) {
-        event = NewNode<EventNode>();
-        if (event == nullptr) return;   // reported by AllocMemory
-        event->rec.id = ++gMaxEventId;
-        AddEventAtHead(event);
-        ++gEventCount;
-        ShowCount(kEventCount, gEventCount);
-        ClearTexts();
-        ClearForNewEvent();
-        EnableControl(kDelete, true);
-        EnableControl(kMode, true);
-        logLine = "Event added: " + form.name;
-    } else {
-        ListDelete(kEventList, ListSelectedIndex(kEventList));
-        FocusControl(kEventList);
-        logLine = "Event edited: " + form.name;
-    }
-    WriteLogLine(logLine.c_str());
-    const int line = ListInsertSorted(kEventList, form.name, reinterpret_cast<uintptr_t>(event));
-
     // Every field the type does not use is zero; the file name of a type without a file is
     // blanks.
     EventRecord rec{};
-    rec.id = event->rec.id;
     SetFieldText(rec.name, form.name);
     SetFieldText(rec.description, form.description);
     rec.type = static_cast<int16_t>(form.type);
@@ -596,29 +573,34 @@ void EventsDlgProc::Action() {
     default:
         break;
     }
-    event->rec = rec;
-    WriteNodeRecord(*event);   // a failure is reported by the writer; the node keeps its place
-
-    // The timer thread follows the event as saved: replaced for a periodic event, ended for an
-    // event that is periodic no more. The timer threads never take the engine lock.
-    int32_t timer = 0;
-    if (form.type == EVENT_PERIODIC) {
-        timer = StartPeriodicEventThread(event);
-    } else if (event->timerThreadId != NO_TIMER_THREAD) {
-        StopPeriodicEventThread(event);
+    // The timer thread follows the event as saved. A failed write was reported by the writer:
+    // the events stay as they were and the form keeps what was entered.
+    bool timerFailed = false;
+    const int32_t rc = addMode_ ? AddEventDefinition(rec, ChangeSource::Dialog, &event, &timerFailed)
+                                : ModifyEventDefinition(event, rec, &timerFailed);
+    if (rc != 0) return;
+    if (addMode_) {
+        ShowCount(kEventCount, gEventCount);
+        ClearTexts();
+        ClearForNewEvent();
+        EnableControl(kDelete, true);
+        EnableControl(kMode, true);
+    } else {
+        ListDelete(kEventList, ListSelectedIndex(kEventList));
+        FocusControl(kEventList);
     }
+    const int line = ListInsertSorted(kEventList, form.name, reinterpret_cast<uintptr_t>(event));
     hold.unlock();
 
     ListSelect(kEventList, -1);
     ListSelect(kEventList, line);
-    if (timer < 0) {
+    if (timerFailed) {
         char report[kLogLineSize];
         FormatErrorReportName(report, sizeof report, kMsgTimerNotStarted, form.name.c_str(), MODULE_QELDLG8,
                               __LINE__);
         WriteLogLine(report);
         ShowMessageBox(MSG_ERROR, report, MB_OK);
     }
-    RepaintStatusConsole();
 }
 
 void EventsDlgProc::Delete() {
@@ -644,23 +626,9 @@ void EventsDlgProc::Delete() {
     EventNode* event = SelectedEvent();
     if (event == nullptr) return;
     const int index = ListSelectedIndex(kEventList);
-    StopPeriodicEventThread(event);
-    for (LinkNode* link = event->firstLink; link != nullptr;) {
-        LinkNode* next = link->nextInEvent;
-        TaskNode* task = link->task;
-        DeleteTaskEventLink(link);
-        if (task != nullptr) --task->rec.linkCount;
-        --gLinkCount;
-        link = next;
-    }
-    UnlinkEvent(event);
+    if (RemoveEventDefinition(event, ChangeSource::Dialog) != 0) return;   // reported; the event stays
     ListDelete(kEventList, index);
-    --gEventCount;
     ShowCount(kEventCount, gEventCount);
-    FreeNodeRecord(*event);
-    const std::string logLine = "Event deleted: " + std::string(FieldText(event->rec.name));
-    WriteLogLine(logLine.c_str());
-    FreeNode(event);
     const int remaining = ListCount(kEventList);
     hold.unlock();
 
@@ -676,7 +644,6 @@ void EventsDlgProc::Delete() {
         ListSelect(kEventList, -1);
         ListSelect(kEventList, index < remaining ? index : remaining - 1);
     }
-    RepaintStatusConsole();
 }
 
 void EventsDlgProc::ToggleMode() {

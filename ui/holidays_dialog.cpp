@@ -17,8 +17,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/data_file.h"
 #include "engine/date_text.h"
+#include "engine/definitions.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
@@ -223,28 +223,24 @@ void HolidaysDlgProc::Action() {
     }
     SetControlText(kWeekday, kWeekdays[weekday]);
 
+    HolidayRecord rec{};
+    std::memcpy(rec.date, date.data(), HOLIDAY_DATE_SIZE);
+    SetPaddedText(rec.name, name);
+    std::memcpy(rec.weekday, kWeekdays[weekday], HOLIDAY_WEEKDAY_SIZE);
     HolidayNode* holiday = selected;
-    std::string logLine;
+    const int32_t rc =
+        addMode_ ? AddHolidayDefinition(rec, ChangeSource::Dialog, &holiday) : ModifyHolidayDefinition(selected, rec);
+    // A failed write was reported by the writer: the holidays stay as they were and the form
+    // keeps what was typed.
+    if (rc != 0) return;
     if (addMode_) {
-        holiday = NewNode<HolidayNode>();
-        if (holiday == nullptr) return;   // reported by AllocMemory
-        ++gHolidayCount;
         ShowCount();
         if (gHolidayCount == 1) EnableControl(kMode, true);
-        AddHolidayAtHead(holiday);
-        logLine = "Holiday added: " + name;
     } else {
         ListDelete(kList, ListSelectedIndex(kList));
         FocusControl(kList);
-        logLine = "Holiday edited: " + name;
     }
-    WriteLogLine(logLine.c_str());
-
-    std::memcpy(holiday->rec.date, date.data(), HOLIDAY_DATE_SIZE);
-    SetPaddedText(holiday->rec.name, name);
-    std::memcpy(holiday->rec.weekday, kWeekdays[weekday], HOLIDAY_WEEKDAY_SIZE);
     const int line = ListInsertSorted(kList, HolidayListLine(*holiday), reinterpret_cast<uintptr_t>(holiday));
-    WriteNodeRecord(*holiday);   // a failure is reported by the writer; the node keeps its place
     hold.unlock();
 
     ListSelect(kList, -1);
@@ -253,7 +249,6 @@ void HolidaysDlgProc::Action() {
         ClearForm();
         FocusControl(kDate);
     }
-    RepaintStatusConsole();
 }
 
 void HolidaysDlgProc::Delete() {
@@ -269,14 +264,9 @@ void HolidaysDlgProc::Delete() {
     HolidayNode* holiday = SelectedHoliday();
     if (holiday == nullptr) return;
     const int index = ListSelectedIndex(kList);
-    UnlinkHoliday(holiday);
+    if (RemoveHolidayDefinition(holiday, ChangeSource::Dialog) != 0) return;   // reported; the holiday stays
     ListDelete(kList, index);
-    --gHolidayCount;
     ShowCount();
-    FreeNodeRecord(*holiday);
-    const std::string logLine = "Holiday deleted: " + std::string(PaddedText(holiday->rec.name));
-    WriteLogLine(logLine.c_str());
-    FreeNode(holiday);
     const int remaining = ListCount(kList);
     hold.unlock();
 
@@ -293,7 +283,6 @@ void HolidaysDlgProc::Delete() {
         ListSelect(kList, -1);
         ListSelect(kList, index < remaining ? index : remaining - 1);
     }
-    RepaintStatusConsole();
 }
 
 void HolidaysDlgProc::ToggleMode() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/data_file.h"
+#include "engine/definitions.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
@@ -124,16 +124,14 @@ void JobQueueControlDlgProc::ToggleBlock() {
         if (queue == nullptr) {
             return;
         }
+        // A failed write was reported by the writer: the queue stays as it was.
         unblocked = queue->rec.blocked != 0;
-        queue->rec.blocked = unblocked ? 0 : 1;
-        // A failed write was reported by the writer; the flag in memory stays changed.
-        WriteNodeRecord(*queue);
+        if (SetJobQueueBlocked(queue, !unblocked) != 0) return;
     }
     SetControlText(kBlock, QelString(unblocked ? kStringBlock : kStringUnblock));
     if (unblocked && gCheckJobQSem != nullptr) {
         gCheckJobQSem->post();
     }
-    RepaintStatusConsole();
 }
 
 void JobQueueControlDlgProc::DeleteSelected() {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/data_file.h"
+#include "engine/definitions.h"
 #include "engine/date_text.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
@@ -165,7 +165,7 @@ private:
         }
         if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14085)) != MBID_YES) return;
         bool none = false;
-        std::string line;
+        bool failed = false;
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             // The box let other threads run: the queue may be gone or have a task by now.
@@ -173,32 +173,30 @@ private:
                 Load(nullptr);
                 return;
             }
-            for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
-            if (!defined) {
-                // Nothing of the notebook may point at the record once it is released.
-                selected_ = nullptr;
+            const int32_t rc = RemoveJobQueueDefinition(queue, ChangeSource::Dialog);
+            // Refused, or the write failed (reported by the writer): the queue stays as it was.
+            if (rc == RC_JOB_QUEUE_IN_USE) defined = true;
+            if (rc != 0) failed = true;
+            else {
+                // Nothing of the notebook may point at the released record; the address is
+                // only compared.
+                if (selected_ == queue) selected_ = nullptr;
                 if (JobQueueWindow* window = Notebook()) window->ForgetJobQueue(queue);
-                RemoveJobQueue(queue);
                 for (int i = 0; i < ListCount(ID_QUEUE_LIST); ++i) {
                     if (ListItemHandle(ID_QUEUE_LIST, i) == reinterpret_cast<uintptr_t>(queue)) {
                         ListDelete(ID_QUEUE_LIST, i);
                         break;
                     }
                 }
-                --gJobQueueCount;
                 ShowCount();
-                FreeNodeRecord(*queue);
-                line = QelString(14087) + " " + std::string(FieldText(queue->rec.name));
-                FreeNode(queue);
                 none = gJobQueueCount == 0;
             }
         }
+        if (failed && !defined) return;
         if (defined) {
             ShowRecordWarning(QelString(16007));
             return;
         }
-        WriteLogLine(line.c_str());
-        RepaintStatusConsole();
         if (none) PostNew();
         else Load(nullptr);
     }
@@ -384,7 +382,6 @@ int JobQueueWindow::Save() {
         }
     }
     if (ValidateJobQueue(editing_, this) != 0) return 1;
-    std::string line;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (!EditedQueueExists()) {
@@ -394,22 +391,16 @@ int JobQueueWindow::Save() {
         JobQueueNode* queue = editing_;
         // A queue is new while it is not in the list, whatever its place in the data file.
         const bool isNew = !IsJobQueueListed(queue);
-        if (isNew) {
-            ++gJobQueueCount;
-            AddJobQueueAtHead(queue);
-            if (own_ == queue) own_ = nullptr;
-        }
-        if (queue->rec.id == 0) queue->rec.id = ++gMaxJobQueueId;
-        if (WriteNodeRecord(*queue) <= 0) {
+        const int32_t rc = isNew ? AddJobQueueDefinition(queue, ChangeSource::Dialog)
+                                 : ModifyJobQueueDefinition(queue, queue->rec, ChangeSource::Dialog);
+        if (rc != 0) {
             // The failure was reported; the queue stays changed and nothing is logged as done.
             changed_ = true;
             return 1;
         }
-        line = QelString(isNew ? 14077 : 14078) + " " + std::string(FieldText(queue->rec.name));
+        if (isNew && own_ == queue) own_ = nullptr;
         undo_ = queue->rec;
     }
-    WriteLogLine(line.c_str());
-    RepaintStatusConsole();
     SetTitle(nullptr);
     changed_ = false;
     return 0;

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/data_file.h"
 #include "engine/date_text.h"
+#include "engine/definitions.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
@@ -153,31 +153,28 @@ private:
     void Delete() {
         if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14086)) != MBID_YES) return;
         bool watched = false;
+        bool failed = false;
         bool none = false;
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             const int index = ListSelectedIndex(ID_TASK_LIST);
             auto* task = reinterpret_cast<TaskNode*>(index < 0 ? 0 : ListItemHandle(ID_TASK_LIST, index));
             if (task == nullptr || !IsTaskListed(task)) return;
-            for (const EventNode* e = gEventList; e != nullptr; e = e->next) {
-                if (e->rec.type == EVENT_JOB_TERMINATION && e->rec.taskId == task->rec.id) watched = true;
-            }
-            if (!watched) {
-                // Nothing of the notebook may point at the record once it is released.
-                selected_ = nullptr;
+            const int32_t rc = RemoveTaskDefinition(task, ChangeSource::Dialog);
+            // Refused, or the write failed (reported by the writer): the task stays as it was.
+            if (rc == RC_TASK_IS_DEPENDENCY) watched = true;
+            if (rc != 0) failed = true;
+            else {
+                // Nothing of the notebook may point at the released record; the address is
+                // only compared.
+                if (selected_ == task) selected_ = nullptr;
                 if (ScheduleTaskWindow* window = Notebook()) window->ForgetTask(task);
-                RemoveTask(task);
                 ListDelete(ID_TASK_LIST, index);
-                --gTaskCount;
                 ShowCount();
-                FreeNodeRecord(*task);
-                const std::string line = QelString(14088) + " " + std::string(FieldText(task->rec.name));
-                WriteLogLine(line.c_str());
-                FreeNode(task);
-                RepaintStatusConsole();
                 none = gTaskCount == 0;
             }
         }
+        if (failed && !watched) return;
         if (watched) {
             ShowRecordWarning(QelString(14220));
             return;
@@ -265,12 +262,9 @@ void ScheduleTaskWindow::ReleaseOwnRecord() {
     ownNew_ = nullptr;
     if (editing_ == task) editing_ = nullptr;
     if (previous_ == task) previous_ = nullptr;
-    // Its links go with it, also those already written to the data file.
-    while (task->firstLink != nullptr) {
-        DeleteTaskEventLink(task->firstLink);
-        --gLinkCount;
-    }
-    FreeNode(task);
+    // Its links go with it, also those already written to the data file, without a line:
+    // no saved definition changes.
+    DiscardUnsavedTask(task);
 }
 
 void ScheduleTaskWindow::AbandonEdits() {
@@ -379,7 +373,6 @@ void ScheduleTaskWindow::SaveChanges() {
         }
     }
     if (ValidateTask(editing_, this) != 0) return;
-    std::string line;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (!EditedTaskExists()) {
@@ -388,28 +381,16 @@ void ScheduleTaskWindow::SaveChanges() {
         }
         TaskNode* task = editing_;
         const bool isNew = task == ownNew_;
-        if (isNew) {
-            ++gTaskCount;
-            AddTaskAtHead(task);
-            ownNew_ = nullptr;
-        }
-        if (task->rec.id == 0) task->rec.id = ++gMaxTaskId;
-        bool written = true;
-        for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
-            link->rec.taskId = task->rec.id;
-            written &= WriteNodeRecord(*link) > 0;
-        }
-        written &= WriteNodeRecord(*task) > 0;
-        if (!written) {
+        const int32_t rc = isNew ? AddTaskDefinition(task, ChangeSource::Dialog)
+                                 : ModifyTaskDefinition(task, task->rec, ChangeSource::Dialog);
+        if (rc != 0) {
             // The failure was reported; the task stays modified and nothing is logged as done.
             modified_ = true;
             return;
         }
-        line = QelString(isNew ? 14083 : 14084) + " " + std::string(FieldText(task->rec.name));
+        if (isNew) ownNew_ = nullptr;
         undo_ = task->rec;
     }
-    WriteLogLine(line.c_str());
-    RepaintStatusConsole();
     SetTitle(nullptr);
     modified_ = false;
 }

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/data_file.h"
+#include "engine/definitions.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"
@@ -357,15 +357,10 @@ bool TaskDependenciesPage::AddLink() {
     if (event->rec.type == EVENT_JOB_TERMINATION && task_->rec.id != 0 && event->rec.taskId == task_->rec.id) {
         return false;
     }
-    LinkNode* link = NewTaskEventLink(task_, event);
-    if (link == nullptr) return true;
+    // A failed write was reported by the writer; the link is not made.
+    LinkNode* link = nullptr;
+    if (AddLinkDefinition(task_, event, ChangeSource::Dialog, &link) != 0) return true;
     ListInsertSorted(ID_DEPENDENCIES, FieldText(event->rec.name), reinterpret_cast<uintptr_t>(link));
-    WriteNodeRecord(*link);
-    char line[96];
-    std::snprintf(line, sizeof line, "Event %s added for Task %s", std::string(FieldText(event->rec.name)).c_str(),
-                  std::string(FieldText(task_->rec.name)).c_str());
-    WriteLogLine(line);
-    RepaintStatusConsole();
     return true;
 }
 
@@ -375,13 +370,10 @@ void TaskDependenciesPage::RemoveLink() {
         Alarm(AlarmKind::Warning);
         return;
     }
+    // A failed write was reported by the writer; the link stays.
+    if (RemoveLinkDefinition(link, ChangeSource::Dialog) != 0) return;
     ListDelete(ID_DEPENDENCIES, ListSelectedIndex(ID_DEPENDENCIES));
-    TaskNode* task = link->task;
-    DeleteTaskEventLink(link);
-    if (task != nullptr) --task->rec.linkCount;
-    --gLinkCount;
     SetChecked(ID_LINK_RESET_ON_RUN, SelectedLink() != nullptr && SelectedLink()->rec.resetOnRun != 0);
-    RepaintStatusConsole();
 }
 
 void TaskDependenciesPage::ToggleResetOnRun() {
@@ -390,9 +382,9 @@ void TaskDependenciesPage::ToggleResetOnRun() {
         SetChecked(ID_LINK_RESET_ON_RUN, false);
         return;
     }
-    link->rec.resetOnRun = link->rec.resetOnRun != 0 ? 0 : 1;
+    // After a failed write (reported by the writer) the box shows the value the link kept.
+    static_cast<void>(SetLinkResetOnRun(link, link->rec.resetOnRun == 0));
     SetChecked(ID_LINK_RESET_ON_RUN, link->rec.resetOnRun != 0);
-    WriteNodeRecord(*link);
 }
 
 // Session Type.

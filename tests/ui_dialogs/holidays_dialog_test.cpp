@@ -4,9 +4,6 @@
 
 #include <QApplication>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "engine/data_file.h"
@@ -210,42 +207,6 @@ TEST_F(HolidaysDialog, OpensInEditModeOnTheFirstLineAndCancelKeepsEveryChange) {
     dialog.ClickControl(H::kAction);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want these changes?"});
     EXPECT_EQ(PaddedText(FindHolidayByDate("01/01/1998")->rec.name), "New Year");
-}
-
-}  // namespace
-}  // namespace dialogs_test
-
-namespace dialogs_test {
-namespace {
-
-TEST_F(HolidaysDialog, AFailedWriteKeepsTheRecordsPlace) {
-    H dialog;
-    dialog.SetControlText(H::kDate, "12/25/1997");
-    dialog.SetControlText(H::kName, "Christmas");
-    dialog.ClickControl(H::kAction);
-    dialog.ClickControl(H::kMode);
-    const int32_t offset = gHolidayList->dataOffset;
-    ASSERT_GT(offset, 0);
-
-    // The data file cannot be written: the change stays in memory, the record keeps its place.
-    const int writable = gDataFile;
-    gDataFile = open(Path("QEL.DAT").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(gDataFile, 0);
-    dialog.SetControlText(H::kName, "Xmas");
-    dialog.ClickControl(H::kAction);
-    close(gDataFile);
-    gDataFile = writable;
-    EXPECT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(PaddedText(gHolidayList->rec.name), "Xmas");
-    EXPECT_EQ(gHolidayList->dataOffset, offset);
-
-    // The next change is written over the same record: one live copy.
-    dialog.SetControlText(H::kName, "Christmas Day");
-    dialog.ClickControl(H::kAction);
-    const std::vector<StoredRecord> records = StoredRecords();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].dataOffset, offset);
-    EXPECT_EQ(records[0].bytes.substr(10, 13), "Christmas Day");
 }
 
 }  // namespace

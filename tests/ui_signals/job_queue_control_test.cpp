@@ -23,6 +23,7 @@
 #include "platform/event_sem.h"
 #include "platform/stop_signal.h"
 #include "platform/termination_queue.h"
+#include "tests/support/data_file_fault.h"
 #include "tests/ui_signals/signals_fixture.h"
 #include "ui/job_queue_control_dialog.h"
 #include "ui/list_selection.h"
@@ -110,6 +111,23 @@ TEST_F(JobQueueControl, BlockAndUnblockRewriteTheRecordAndOnlyUnblockWakesTheDis
     EXPECT_EQ(StoredBlocked(queue), 0);
     EXPECT_EQ(checkJobQ_.query(), 1u);
     EXPECT_TRUE(LogTexts().empty());
+}
+
+TEST_F(JobQueueControl, OnAFullDiskTheBlockStaysAsItWas) {
+    JobQueueNode* queue = AddJobQueue(1, "BATCH");
+    J dialog;
+    ASSERT_TRUE(dialog.InitDialog());
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Fail);
+    dialog.ClickControl(J::kBlock);
+    qeltest::SetDataFileFault(qeltest::DataFileFault::None);
+    EXPECT_EQ(queue->rec.blocked, 0);
+    EXPECT_EQ(StoredBlocked(queue), 0);
+    EXPECT_EQ(dialog.ControlText(J::kBlock), "~Block");
+    EXPECT_EQ(checkJobQ_.query(), 0u);
+    // With room again the click blocks it.
+    dialog.ClickControl(J::kBlock);
+    EXPECT_EQ(queue->rec.blocked, 1);
+    EXPECT_EQ(StoredBlocked(queue), 1);
 }
 
 TEST_F(JobQueueControl, SelectAllAndDeleteEmptyTheWaitingList) {
