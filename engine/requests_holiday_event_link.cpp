@@ -2,8 +2,6 @@
 // and restart the timer of a periodic event. Each handler checks and builds the record; the
 // definitions module lists it, writes it and logs it, so a refused or failed change leaves
 // nothing behind.
-#include <cstdio>
-
 #include "engine/date_text.h"
 #include "engine/definitions.h"
 #include "engine/lists.h"
@@ -13,7 +11,6 @@
 #include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
-#include "resources/string_table.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 // The job queue requests: add, modify as the change words ask, remove, block and unblock (all
 // through the definitions module), and flush a queue or one waiting task. Waiting tasks live
 // in memory only, so the flushes write nothing to the data file.
-#include <cstdio>
-
 #include "engine/date_text.h"
 #include "engine/definitions.h"
 #include "engine/lists.h"
-#include "engine/log.h"
 #include "engine/requests.h"
 #include "engine/run_calendar.h"
 #include "engine/console_lines.h"

@@ -1,15 +1,12 @@
 // The task requests: add with every check in its order, modify field by field as its change
 // words ask, and remove. The handlers check and build; the definitions module lists, writes
 // and logs.
-#include <cstdio>
-
 #include "engine/date_text.h"
 #include "engine/definitions.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/requests.h"
 #include "engine/run_calendar.h"
-#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 

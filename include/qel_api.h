@@ -5,7 +5,10 @@
    interfere. Results: 0 for a request that was carried out, 1 or 0 from
    QELIsDateBusinessDay, the count from QELQueryActiveTaskCount, a negative result code
    (result_codes.h) otherwise. With no scheduler running every request function returns
-   RC_NOT_ACTIVE (-53) and leaves the caller's record and texts as they were.
+   RC_NOT_ACTIVE (-53) and leaves the caller's record and texts as they were. A request that
+   changes a definition (an add, modify or remove, a block) and that the scheduler cannot
+   write to its data file returns RC_DATA_FILE_WRITE_FAILED (-46): the scheduler then changed
+   nothing.
 
    Before it sends a record, a request function writes a NUL into the last byte of each text
    field of the caller's own record (the run calendar texts and the numbers are not touched),
