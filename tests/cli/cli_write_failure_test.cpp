@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ qeltest::Process StartQel(qeltest::Workspace& ws) {
     program.env.push_back({"LD_PRELOAD", qeltest::kDataFileFaultLibrary});
     program.env.push_back({qeltest::kDataFileFaultVariable, ws.File("fault")});
     // A sanitizer runtime need not come first when the fault library is preloaded before it.
-    program.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    const char* asan = getenv("ASAN_OPTIONS");
+    program.env.push_back(
+        {"ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                             "verify_asan_link_order=0"});
     program.limit = 60s;
     return ws.Start(program);
 }
