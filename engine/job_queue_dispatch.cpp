@@ -128,26 +128,43 @@ QueuedTaskNode* SelectBestWaitingTask(const JobQueueNode& queue) {
     return best;
 }
 
+namespace {
+
+// Takes the next task to start for the pass: the best waiting task that may start, of the first
+// open, unblocked queue that runs fewer tasks than its limit. false when there is none. Under
+// the engine lock.
+bool TakeNextStart(SessionLaunch& launch) {
+    for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
+        if (queue->open == 0 || queue->rec.blocked != 0 || queue->runningTasks >= queue->rec.maxRunningTasks) {
+            continue;
+        }
+        if (QueuedTaskNode* entry = SelectBestWaitingTask(*queue); entry != nullptr) {
+            TakeForStart(entry, queue, launch);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void RunDispatchPass() {
     EvaluateJobQueues();
     std::vector<DeleteWhenRunRequests> removals;
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
-            if (queue->open == 0 || queue->rec.blocked != 0 || queue->runningTasks >= queue->rec.maxRunningTasks) {
-                continue;
+    // One start at a time, the engine lock held only to take the task and to link its record:
+    // the lists may change between two starts, so every start looks at the queues afresh.
+    while (!gShuttingDown) {
+        SessionLaunch launch;
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            if (!TakeNextStart(launch)) {
+                break;
             }
-            for (QueuedTaskNode* entry = SelectBestWaitingTask(*queue); entry != nullptr;
-                 entry = SelectBestWaitingTask(*queue)) {
-                DeleteWhenRunRequests removal;
-                StartQueuedTask(entry, queue, &removal);
-                if (removal.active != nullptr) {
-                    removals.push_back(std::move(removal));
-                }
-                if (queue->runningTasks >= queue->rec.maxRunningTasks) {
-                    break;
-                }
-            }
+        }
+        DeleteWhenRunRequests removal;
+        LaunchAndLink(launch, &removal);
+        if (removal.active != nullptr) {
+            removals.push_back(std::move(removal));
         }
     }
     for (const DeleteWhenRunRequests& removal : removals) {

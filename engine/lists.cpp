@@ -19,6 +19,7 @@ JobQueueNode* gJobQueueList = nullptr;
 HolidayNode* gHolidayList = nullptr;
 LinkNode* gLinkList = nullptr;
 ActiveTaskRecord* gActiveTaskList = nullptr;
+ActiveTaskRecord* gStartingTaskList = nullptr;
 ActiveTaskRecord* gActiveTaskTail = nullptr;
 
 int32_t gTaskCount = 0;
@@ -113,6 +114,9 @@ void UnlinkActiveTask(ActiveTaskRecord* active) {
     if (gActiveTaskTail == active) gActiveTaskTail = active->prev;
     Unlink(gActiveTaskList, active);
 }
+
+void AddStartingTask(ActiveTaskRecord* active) { PushHead(gStartingTaskList, active); }
+void UnlinkStartingTask(ActiveTaskRecord* active) { Unlink(gStartingTaskList, active); }
 
 TaskNode* FindTaskByName(std::string_view name) { return FindByName(gTaskList, name); }
 EventNode* FindEventByName(std::string_view name) { return FindByName(gEventList, name); }
@@ -211,8 +215,9 @@ void RemoveTask(TaskNode* task) {
             entry = next;
         }
     }
-    for (ActiveTaskRecord* active = gActiveTaskList; active; active = active->next)
-        if (active->task == task) active->task = nullptr;
+    for (ActiveTaskRecord* list : {gActiveTaskList, gStartingTaskList})
+        for (ActiveTaskRecord* active = list; active; active = active->next)
+            if (active->task == task) active->task = nullptr;
     UnlinkTask(task);
 }
 
@@ -233,8 +238,9 @@ int32_t CopyJobQueue(const JobQueueNode* source, JobQueueNode** place) {
 void RemoveJobQueue(JobQueueNode* queue) {
     UnlinkJobQueue(queue);
     while (queue->firstWaiting) RemoveQueuedTask(queue, queue->firstWaiting);
-    for (ActiveTaskRecord* active = gActiveTaskList; active; active = active->next)
-        if (active->jobQueue == queue) active->jobQueue = nullptr;
+    for (ActiveTaskRecord* list : {gActiveTaskList, gStartingTaskList})
+        for (ActiveTaskRecord* active = list; active; active = active->next)
+            if (active->jobQueue == queue) active->jobQueue = nullptr;
 }
 
 void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry) {
@@ -276,6 +282,11 @@ void FreeAllLists() {
     int32_t activeCount = 0;
     FreeList(gActiveTaskList, activeCount);
     gActiveTaskTail = nullptr;
+    // A start in progress keeps its record and links it when it ends, to nothing any more.
+    for (ActiveTaskRecord* active = gStartingTaskList; active; active = active->next) {
+        active->task = nullptr;
+        active->jobQueue = nullptr;
+    }
     gChildSessionCount = 0;
     gIndependentSessionCount = 0;
 }

@@ -18,6 +18,9 @@ extern HolidayNode* gHolidayList;
 extern LinkNode* gLinkList;
 extern ActiveTaskRecord* gActiveTaskList;   // newest first
 extern ActiveTaskRecord* gActiveTaskTail;   // the oldest running task
+// The running records of sessions whose start is in progress: each holds its slot of its job
+// queue and of its task's concurrent runs, and is moved to gActiveTaskList once started.
+extern ActiveTaskRecord* gStartingTaskList;
 
 extern int32_t gTaskCount;
 extern int32_t gEventCount;
@@ -102,6 +105,11 @@ void UnlinkActiveTask(ActiveTaskRecord* active);
 // Takes one link out of gLinkList and out of its task's and event's chains; nothing else.
 void UnchainTaskEventLink(LinkNode* link);
 
+// Puts the running record of a session being started in gStartingTaskList and takes it out
+// again. Counts are the caller's.
+void AddStartingTask(ActiveTaskRecord* active);
+void UnlinkStartingTask(ActiveTaskRecord* active);
+
 // Removes one link from gLinkList and from its task's and event's chains, turns its record in
 // the data file into free space when it was stored, logs "Event <e> Removed from Task <t>",
 // releases it and repaints the Status console. gLinkCount and the task's link count are the
@@ -117,7 +125,7 @@ int32_t CopyTask(const TaskNode* source, TaskNode** place);
 
 // Deletes every link of the task (lowering gLinkCount for each), drops the task's waiting
 // entries from every job queue, clears the task in the running-task records that refer to it
-// and takes it out of gTaskList. Releasing the node, freeing its record and lowering
+// (also those of sessions being started) and takes it out of gTaskList. Releasing the node, freeing its record and lowering
 // gTaskCount are the caller's.
 void RemoveTask(TaskNode* task);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "engine/date_text.h"
 #include "engine/engine_state.h"
@@ -15,6 +16,7 @@
 #include "engine/replacement_vars.h"
 #include "engine/console_lines.h"
 #include "engine/settings.h"
+#include "engine/termination.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"
 #include "include/result_codes.h"
@@ -42,6 +44,7 @@ constexpr int kRemovalAnswerBoundMs = 30000;
 constexpr int kAnswerPollMs = 25;
 
 std::unique_ptr<SessionManager> gOwnedSessionManager;
+std::function<void(const SessionLaunch&)> gLaunchHook;
 
 std::string Text(std::string_view view) {
     return std::string(view);
@@ -142,54 +145,31 @@ SessionStartData BuildSessionStartData(const QueuedTaskRecord& entry, const JobQ
     return data;
 }
 
-void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunRequests* removal) {
+void TakeForStart(QueuedTaskNode* entry, JobQueueNode* holder, SessionLaunch& launch) {
+    launch = SessionLaunch{};
     if (entry == nullptr) {
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     ExpandParameterVariables(entry);
     const QueuedTaskRecord& rec = entry->rec;
-    const std::string taskName = Text(FieldText(rec.name));
+    launch.taskName = Text(FieldText(rec.name));
     TaskNode* task = entry->task;
 
     JobQueueNode* queue = FindJobQueueById(rec.jobQueueId);
     if (queue == nullptr) {
         char text[kLogLineSize];
-        std::snprintf(text, sizeof text, "Job Queue not found for task %s.", taskName.c_str());
+        std::snprintf(text, sizeof text, "Job Queue not found for task %s.", launch.taskName.c_str());
         LogAndPostError(text);
     }
-    const SessionStartData data = BuildSessionStartData(rec, queue);
+    launch.data = BuildSessionStartData(rec, queue);
 
-    SessionStartResult result;
-    if (gSessionManager != nullptr) {
-        result = gSessionManager->StartSession(data);
-    } else {
-        result.rc = -ERROR_ACCESS_DENIED;
-        result.errorText = "No session can be started while the scheduler is not running.";
-    }
-    if (!result.note.empty()) {
-        WriteLogLine(result.note.c_str());
-    }
-    if (result.rc != SESSION_STARTED && result.rc != ERROR_SMG_START_IN_BACKGROUND) {
-        ReportFailedStart(taskName, result);
-        LeaveQueue(holder, entry);
-        return;
-    }
-
-    if ((gParms & PARMS_ALARM) != 0) {
-        SoundAlarm(AlarmKind::Note);
-    }
-    const bool independent = !data.related;
+    // Without a record (no memory, already reported) nothing is started: its end could not be
+    // counted.
     ActiveTaskRecord* active = NewNode<ActiveTaskRecord>();
     if (active != nullptr) {
         active->task = task;
         active->jobQueue = queue;
-        const DATETIME startedAt = QueryDateTime();
-        if (FormatDateTime(startedAt, active->startStamp, DATE_MODE_SHORT_YEAR, gIntlDates) != 0) {
-            active->startStamp[0] = '\0';
-        }
-        active->sessionId = result.sessionId;
-        active->processId = static_cast<int32_t>(result.pid);
         if (task != nullptr) {
             SetFieldText(active->taskName, FieldText(task->rec.name));
             SetFieldText(active->program, FieldText(task->rec.program));
@@ -197,33 +177,79 @@ void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunR
             SetFieldText(active->taskName, FieldText(rec.name));
             SetFieldText(active->program, FieldText(rec.program));
         }
-        active->independent = independent ? 1 : 0;
-        AddActiveTaskAtHead(active);
+        active->independent = launch.data.related ? 0 : 1;
         if (task != nullptr) {
             ++task->runningInstances;
-        }
-        if (independent) {
-            ++gIndependentSessionCount;
-        } else {
-            ++gChildSessionCount;
         }
         if (queue != nullptr) {
             ++queue->runningTasks;
         }
+        AddStartingTask(active);
+        launch.active = active;
+    }
+    LeaveQueue(holder, entry);
+}
+
+void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
+    ActiveTaskRecord* active = launch.active;
+    if (active == nullptr) {
+        return;
+    }
+    launch.active = nullptr;
+    std::lock_guard<MutexSem> holdNotices(gTermQueueMutex);
+    if (gLaunchHook) {
+        gLaunchHook(launch);
+    }
+    SessionStartResult result;
+    if (SessionManager* sessions = gSessionManager; sessions != nullptr) {
+        result = sessions->StartSession(launch.data);
+    } else {
+        result.rc = -ERROR_ACCESS_DENIED;
+        result.errorText = "No session can be started while the scheduler is not running.";
+    }
+
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    UnlinkStartingTask(active);
+    if (!result.note.empty()) {
+        WriteLogLine(result.note.c_str());
+    }
+    if (result.rc != SESSION_STARTED && result.rc != ERROR_SMG_START_IN_BACKGROUND) {
+        ReleaseRunningSlot(*active);
+        FreeNode(active);
+        ReportFailedStart(launch.taskName, result);
+        RepaintStatusConsole();
+        return;
+    }
+
+    if ((gParms & PARMS_ALARM) != 0) {
+        SoundAlarm(AlarmKind::Note);
+    }
+    const DATETIME startedAt = QueryDateTime();
+    if (FormatDateTime(startedAt, active->startStamp, DATE_MODE_SHORT_YEAR, gIntlDates) != 0) {
+        active->startStamp[0] = '\0';
+    }
+    active->sessionId = result.sessionId;
+    active->processId = static_cast<int32_t>(result.pid);
+    AddActiveTaskAtHead(active);
+    if (active->independent != 0) {
+        ++gIndependentSessionCount;
+    } else {
+        ++gChildSessionCount;
     }
     char line[kLogLineSize];
-    std::snprintf(line, sizeof line, "Task %s (Session %ld) started.", taskName.c_str(),
+    std::snprintf(line, sizeof line, "Task %s (Session %ld) started.", launch.taskName.c_str(),
                   static_cast<long>(result.sessionId));
     WriteLogLine(line);
-    LeaveQueue(holder, entry);
-    entry = nullptr;
+    RepaintStatusConsole();
     RepaintRunningConsole();
 
+    // A task removed while its session started is no longer referred to.
+    TaskNode* task = active->task;
     if (task == nullptr) {
         return;
     }
     if (task->rec.runOption == RUN_DELETE_WHEN_RUN) {
-        if (removal != nullptr && active != nullptr) {
+        if (removal != nullptr) {
             removal->active = active;
             removal->sessionId = result.sessionId;
             removal->taskName = Text(FieldText(task->rec.name));
@@ -241,6 +267,16 @@ void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunR
             }
         }
     }
+}
+
+void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunRequests* removal) {
+    SessionLaunch launch;
+    TakeForStart(entry, holder, launch);
+    LaunchAndLink(launch, removal);
+}
+
+void SetLaunchHookForTesting(std::function<void(const SessionLaunch&)> hook) {
+    gLaunchHook = std::move(hook);
 }
 
 int32_t SendInternalNameRequest(uint16_t requestCode, uint16_t dataLength, const std::string& name, int boundMs) {

@@ -1,11 +1,16 @@
 // Session start: turns one waiting task into a running session. The start table chooses the
 // program and its inputs by session type and the command-file option; the session runs in the
 // task's working directory at its job queue's priority (both applied in the child, so the
-// scheduler's own directory and priority never change); the running task is kept in an
-// ActiveTaskRecord, registered under the engine lock in the same hold as the start, so the
-// termination thread (which takes the same lock) always finds it.
+// scheduler's own directory and priority never change). A start has three steps: under the
+// engine lock the entry leaves its queue and its running record (an ActiveTaskRecord in
+// gStartingTaskList) takes its slots; the process starts without the engine lock, so requests
+// are served meanwhile; under the lock again the record moves to gActiveTaskList, or gives its
+// slots back when the start failed. The start holds \SEM32\QEL\MTX\TERM\Q from the process
+// start to the link, so the termination thread (which handles each notice under it) always
+// finds the record of a session that ended at once.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +48,32 @@ struct DeleteWhenRunRequests {
     std::vector<std::string> eventNames;
 };
 
-// Starts one waiting task: expands its parameters, starts its session, keeps the running
-// record, counts it, logs it, and takes the entry out of holder's waiting list (holder may be
-// null when the entry is in no list) and frees it, whether the start succeeded or not. A
-// recurring task's reset-on-run links are cleared; for a delete-when-run task the requests to
-// send are stored in *removal. Under the engine lock.
+// A waiting task on its way to a running session, between TakeForStart and LaunchAndLink.
+struct SessionLaunch {
+    ActiveTaskRecord* active = nullptr;  // in gStartingTaskList; nullptr: nothing to start
+    SessionStartData data;
+    std::string taskName;
+};
+
+// Takes one waiting task for its start: expands its parameters, takes the entry out of holder's
+// waiting list (holder may be null when the entry is in no list) and frees it, and makes its
+// running record, which raises the running counts of its job queue and its task, so that the
+// limits count the start in progress. Under the engine lock.
+void TakeForStart(QueuedTaskNode* entry, JobQueueNode* holder, SessionLaunch& launch);
+
+// Starts the session of a taken task and, under the engine lock, links its running record and
+// counts and logs it, or gives its slots back and reports the failed start. A recurring task's
+// reset-on-run links are cleared; for a delete-when-run task the requests to send are stored
+// in *removal. A task or job queue removed meanwhile is no longer referred to. Never under the
+// engine lock.
+void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal);
+
+// Both steps for one waiting task. Never under the engine lock.
 void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunRequests* removal);
+
+// Called (without the engine lock) just before each session's process starts; for tests that
+// act while a start is in progress. An empty function removes the hook.
+void SetLaunchHookForTesting(std::function<void(const SessionLaunch&)> hook);
 
 // Sends REQ_REMOVE_EVENT for every event name and then REQ_REMOVE_TASK through the input queue,
 // each waiting (boundedly) for its answer; when the task's removal is answered 0 the running

@@ -27,12 +27,6 @@ void CountDown(int32_t& count) {
     if (count > 0) --count;
 }
 
-// The running record's place in its job queue and its task's instance are given back.
-void ReleaseSlot(ActiveTaskRecord& active) {
-    if (active.jobQueue != nullptr) CountDown(active.jobQueue->runningTasks);
-    if (active.task != nullptr) CountDown(active.task->runningInstances);
-}
-
 void Retire(ActiveTaskRecord* active) {
     UnlinkActiveTask(active);
     FreeNode(active);
@@ -45,6 +39,11 @@ bool TwoDigits(const char* text, int* value) {
 }
 
 }  // namespace
+
+void ReleaseRunningSlot(ActiveTaskRecord& active) {
+    if (active.jobQueue != nullptr) CountDown(active.jobQueue->runningTasks);
+    if (active.task != nullptr) CountDown(active.task->runningInstances);
+}
 
 void SetJobTerminationLinks(const TaskNode& task, int32_t result) {
     for (EventNode* event = gEventList; event != nullptr; event = event->next) {
@@ -75,7 +74,7 @@ void ProcessTerminationNotice(const TerminationNotice& notice) {
     CountDown(gChildSessionCount);
     char line[kLogLineSize];
     if (active != nullptr) {
-        ReleaseSlot(*active);
+        ReleaseRunningSlot(*active);
         std::snprintf(line, sizeof line, "Task %.*s (Session %d) terminated. RC: %d", NAME_FIELD_SIZE,
                       active->taskName, sessionId, result);
         WriteLogLine(line);
@@ -156,7 +155,7 @@ void ExpireIndependentSessions() {
             const bool known = nowKnown && StartStampSeconds(active->startStamp, sizeof active->startStamp,
                                                              gIntlDates, now, &started) == 0;
             if (!known || nowSeconds - started > limit) {
-                ReleaseSlot(*active);
+                ReleaseRunningSlot(*active);
                 CountDown(gIndependentSessionCount);
                 Retire(active);
             }

@@ -15,6 +15,10 @@ class StopSignal;
 // range (both bounds included, signed) holds the result. Under the engine lock.
 void SetJobTerminationLinks(const TaskNode& task, int32_t result);
 
+// Gives back the running record's slot in its job queue and its task's instance (neither count
+// goes below 0). Under the engine lock.
+void ReleaseRunningSlot(ActiveTaskRecord& active);
+
 // One notice: under \SEM32\QEL\MTX\TERM\Q and the engine lock, the alarm, the lookup of the
 // running record by session id, the counts, the log line, the links, and the record retired.
 void ProcessTerminationNotice(const TerminationNotice& notice);

@@ -1,10 +1,14 @@
-// Starting sessions with fork and exec, watching them end, and ending child sessions at
-// shutdown. Everything the child needs is prepared before the fork: between fork and exec the
-// child only makes system calls (the scheduler has other threads, whose locks it may not take).
+// Starting sessions, watching them end, and ending child sessions at shutdown. A session's
+// process is made with vfork semantics (clone with CLONE_VM | CLONE_VFORK): the child borrows
+// the scheduler's memory until its exec, so a start costs the same however large the scheduler
+// is. Everything the child needs is prepared before the clone; between clone and exec the child
+// only makes async-signal-safe system calls on a stack of its own (it shares the memory of a
+// process with other threads, whose locks it may not take, and whose data it only reads).
 #include "platform/session.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -27,8 +31,11 @@ extern char** environ;
 
 namespace {
 
-// How long a child may take from fork to exec before the start counts as failed.
+// How long the child's reports may take to arrive once the clone returned (its exec or exit
+// has happened by then; this only bounds a pipe that another process's fork kept open).
 constexpr int kStartTimeoutMs = 10000;
+// The child's stack from clone to exec: the few frames of RunChild and the calls it makes.
+constexpr size_t kChildStackSize = 64 * 1024;
 // How long the layer waits for killed child sessions to go after SIGKILL.
 constexpr auto kKillWait = std::chrono::seconds(2);
 
@@ -78,16 +85,18 @@ void Report(int fd, int32_t stage, int32_t error) {
     _exit(127);
 }
 
-// The child between fork and exec: system calls only.
+// The child between clone and exec: async-signal-safe system calls only. It starts with every
+// signal blocked (the parent blocks them around the clone), so no handler of the scheduler can
+// run on its borrowed memory; it sets every handler to the default before it unblocks them.
 [[noreturn]] void RunChild(ChildPlan& plan, int reportFd) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) {
         if (s != SIGKILL && s != SIGSTOP) sigaction(s, &standard, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 
     // A child session leads a process group of its own, so that the shutdown can end it with
     // everything it started; an independent one runs in a session of its own.
@@ -138,6 +147,16 @@ void Report(int fd, int32_t stage, int32_t error) {
         }
     }
     Fail(reportFd, STAGE_EXEC, missing);
+}
+
+struct ChildStart {
+    ChildPlan* plan;
+    int reportFd;
+};
+
+int ChildEntry(void* argument) {
+    auto* start = static_cast<ChildStart*>(argument);
+    RunChild(*start->plan, start->reportFd);
 }
 
 std::string Upper(std::string text) {
@@ -349,23 +368,28 @@ bool PlanSession(const SessionStartData& data, ChildPlan& plan, std::string& sta
     return true;
 }
 
-// Forks the child and waits until it has executed its program or reported why not. Returns
-// the process id, or 0 with rc and text in result (the failed child is reaped).
-pid_t ForkSession(ChildPlan& plan, const SessionStartData& data, SessionStartResult& result) {
+// Starts the child and reads what it reported: the clone returns once the child has executed
+// its program or ended. Returns the process id, or 0 with rc and text in result (the failed
+// child is reaped). stack is the child's stack, kChildStackSize bytes.
+pid_t StartChild(ChildPlan& plan, const SessionStartData& data, char* stack, SessionStartResult& result) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) < 0) {
         result.rc = -ERROR_NOT_ENOUGH_MEMORY;
         result.errorText = std::string("cannot create a pipe: ") + std::strerror(errno);
         return 0;
     }
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(plan, pipeFds[1]);
-    const int forkError = errno;
+    ChildStart start{&plan, pipeFds[1]};
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = clone(ChildEntry, stack + kChildStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(pipeFds[1]);
     if (pid < 0) {
         close(pipeFds[0]);
         result.rc = -ERROR_NOT_ENOUGH_MEMORY;
-        result.errorText = std::string("cannot create a process: ") + std::strerror(forkError);
+        result.errorText = std::string("cannot create a process: ") + std::strerror(cloneError);
         return 0;
     }
     if (data.related) setpgid(pid, pid);  // also here, so that a shutdown never signals too early
@@ -455,7 +479,8 @@ std::vector<std::string> SplitParameters(const std::string& text) {
     return words;
 }
 
-SessionManager::SessionManager(TerminationQueue& queue) : queue_(queue) {
+SessionManager::SessionManager(TerminationQueue& queue)
+    : queue_(queue), childStack_(new char[kChildStackSize]) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     try {
         if (wakeFd_ >= 0) watcher_ = std::thread([this] { WatchSessions(); });
@@ -530,7 +555,7 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
         return result;
     }
 
-    const pid_t pid = ForkSession(plan, data, result);
+    const pid_t pid = StartChild(plan, data, childStack_.get(), result);
     if (pid <= 0) {
         std::lock_guard<std::mutex> hold(lock_);
         sessions_.erase(id);

@@ -1,5 +1,5 @@
-// Sessions: the tasks the scheduler starts. A session is a process made with fork and exec in
-// the task's working directory, at the job queue's priority, with stdin from /dev/null and no
+// Sessions: the tasks the scheduler starts. A session is a process made with vfork semantics
+// and exec in the task's working directory, at the job queue's priority, with stdin from /dev/null and no
 // descriptor of the scheduler but 0-2. Child (related) sessions are watched and report their
 // end on the termination queue; independent ones run in a session of their own and are reaped
 // without a notice. At shutdown the child sessions end with the scheduler.
@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -104,6 +105,7 @@ private:
 
     TerminationQueue& queue_;
     std::mutex startLock_;  // one start at a time; Shutdown waits for a start in progress
+    std::unique_ptr<char[]> childStack_;  // the stack of the child being started, under startLock_
     mutable std::mutex lock_;
     std::condition_variable ended_;
     std::map<int, Session> sessions_;

@@ -1,15 +1,27 @@
 // One clock tick (ComputeSpecialDays, EvaluateTasks, EvaluateJobQueues) over 1,000, 10,000 and
 // 100,000 tasks in 20 job queues with mixed calendars, time windows and links, 1% of them
 // eligible on the measured tick; and one dispatch pass that starts 500 waiting /bin/true tasks
-// over six open queues of limit 99, until every session's notice is retired. Targets: at most
-// 1 microsecond per task at 10,000 tasks, a per-task cost at 100,000 at most three times that
-// at 1,000, and the 500 sessions started within 1 second. Prints the figures; exits 1 when a
-// target is missed.
+// over six open queues of limit 99, until every session's notice is retired, measured beside a
+// plain posix_spawn loop of 500 /bin/true in the same run, while a client sends requests through
+// the input queue to a request server. Targets: at most 1 microsecond per task at 10,000 tasks,
+// a per-task cost at 100,000 at most three times that at 1,000, the pass's starts at most twice
+// the posix_spawn loop, and no request sent during the pass answered later than 100 ms. Prints
+// the figures; exits 1 when a target is missed.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/business_days.h"
@@ -18,12 +30,19 @@
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
 #include "engine/log.h"
+#include "engine/request_server.h"
 #include "engine/session_start.h"
 #include "engine/settings.h"
 #include "engine/termination.h"
 #include "include/fixed_text.h"
+#include "include/request_codes.h"
+#include "platform/input_queue.h"
+#include "platform/named_sem.h"
+#include "platform/queue_client.h"
 #include "platform/stop_signal.h"
 #include "platform/termination_queue.h"
+
+extern char** environ;
 
 namespace {
 
@@ -31,6 +50,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kQueues = 20;
 constexpr int kRounds = 9;
+constexpr int kSessions = 500;
+constexpr int kDispatchRounds = 5;
+// How long the client waits between two requests.
+constexpr auto kRequestGap = std::chrono::milliseconds(2);
 
 DATETIME Reading(int hours, int minutes, int seconds) {
     DATETIME t{};
@@ -135,14 +158,104 @@ double TickMicrosPerTask(int tasks, int* queued) {
     return rounds[rounds.size() / 2];
 }
 
-// 500 waiting tasks over six queues, one pass, the termination thread retiring every notice.
-bool DispatchFiveHundred(double* startSeconds, double* retiredSeconds, int* started) {
+// A plain posix_spawn loop of the same number of /bin/true: the baseline of the pass's starts.
+// The processes are reaped after the measured loop.
+double SpawnLoopSeconds() {
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    std::vector<pid_t> pids;
+    pids.reserve(kSessions);
+    const auto start = Clock::now();
+    for (int i = 0; i < kSessions; ++i) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) pids.push_back(pid);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
+// Sends REQ_ACTIVE_TASK_COUNT through the input queue one after another while running is set;
+// keeps the largest time from opening the channel to the answer, and the number answered.
+class RequestClient {
+public:
+    void Start() {
+        running_ = true;
+        thread_ = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            running_ = false;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    double LargestDelayMs() const { return largest_; }
+    int Answered() const { return answered_; }
+    int Failed() const { return failed_; }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (running_) {
+            hold.unlock();
+            const auto sent = Clock::now();
+            RequestChannel channel;
+            int32_t answer = 0;
+            int rc = channel.open();
+            if (rc == 0) {
+                channel.block()->requestCode = REQ_ACTIVE_TASK_COUNT;
+                channel.block()->dataLength = 0;
+                rc = channel.sendAndWait(0, &answer, 10000);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            if (rc == 0) {
+                ++answered_;
+                largest_ = std::max(largest_, ms);
+            } else {
+                ++failed_;
+            }
+            hold.lock();
+            wake_.wait_for(hold, kRequestGap, [this] { return !running_; });
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool running_ = false;
+    std::thread thread_;
+    double largest_ = 0;
+    int answered_ = 0;
+    int failed_ = 0;
+};
+
+struct PassFigures {
+    double startSeconds = 0;    // the pass: every start made and linked
+    double retiredSeconds = 0;  // until the last notice was retired
+    int started = 0;            // notices of sessions that ended with 0
+    bool retired = false;
+    double largestAnswerMs = 0;
+    int answered = 0;
+    int failedRequests = 0;
+};
+
+// 500 waiting tasks over six queues, one pass, the notices retired as they come while a client
+// sends requests.
+PassFigures DispatchFiveHundred() {
+    PassFigures figures;
     Clear();
     TerminationQueue termination;
     gTerminationQueue = &termination;
     CreateSessionManager(termination);
-    WorkerThread retire;
-    retire.start(TerminationQueueThread);
+    std::atomic<int> endedWell{0};
+    std::thread retire([&] {
+        for (;;) {
+            TerminationElement element;
+            if (termination.read(element) != TQ_READ_OK || element.length != sizeof(TerminationNotice)) return;
+            if (element.notice.result == 0) ++endedWell;
+            ProcessTerminationNotice(element.notice);
+        }
+    });
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         for (int q = 1; q <= 6; ++q) {
@@ -154,7 +267,7 @@ bool DispatchFiveHundred(double* startSeconds, double* retiredSeconds, int* star
             queue->rec.priorityClass = PRIORITY_TASK;
             AddJobQueueAtHead(queue);
         }
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < kSessions; ++i) {
             TaskNode* t = NewNode<TaskNode>();
             t->rec.id = i + 1;
             SetFieldText(t->rec.name, "T" + std::to_string(i));
@@ -169,38 +282,75 @@ bool DispatchFiveHundred(double* startSeconds, double* retiredSeconds, int* star
     }
     gPreviousClockReading = Reading(9, 59, 50);
     gCurrentClockReading = Reading(10, 0, 0);
-    // The termination thread waits on its mutex until the started sessions are counted.
-    std::unique_lock<MutexSem> holdRetire(gTermQueueMutex);
+    RequestClient client;
+    client.Start();
     const auto start = Clock::now();
     RunDispatchPass();
-    *startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        *started = 0;
-        for (JobQueueNode* q = gJobQueueList; q != nullptr; q = q->next) *started += q->runningTasks;
-    }
-    holdRetire.unlock();
-    bool retired = false;
+    figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    client.Stop();
+    figures.largestAnswerMs = client.LargestDelayMs();
+    figures.answered = client.Answered();
+    figures.failedRequests = client.Failed();
     while (Clock::now() - start < std::chrono::seconds(20)) {
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-            if (gActiveTaskList == nullptr && gChildSessionCount == 0) {
-                retired = true;
+            if (gActiveTaskList == nullptr && gChildSessionCount == 0 && endedWell == kSessions) {
+                figures.retired = true;
                 break;
             }
         }
         StopSignal pause;
         pause.sleepFor(std::chrono::milliseconds(1));
     }
-    *retiredSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    gShuttingDown = true;
+    figures.retiredSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     termination.writeEmpty();
-    retire.join(std::chrono::seconds(5));
-    gShuttingDown = false;
+    retire.join();
+    figures.started = endedWell;
     DestroySessionManager();
     gTerminationQueue = nullptr;
     Clear();
-    return retired;
+    return figures;
+}
+
+// The input queue and the request server the client's requests reach, in a runtime directory
+// of the benchmark's own.
+class RequestServer {
+public:
+    bool Open() {
+        char pattern[] = "/tmp/qel_bench_dispatch_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return false;
+        dir_ = pattern;
+        setenv("QEL_RUNTIME_DIR", pattern, 1);
+        std::string why;
+        if (sem_.create(kMainSemName) != 0 || queue_.create(sem_, &why) != 0) {
+            std::fprintf(stderr, "the input queue cannot be opened: %s\n", why.c_str());
+            return false;
+        }
+        gInputQueue = &queue_;
+        server_.start(RequestServerThread);
+        return true;
+    }
+    ~RequestServer() {
+        gShuttingDown = true;
+        queue_.close();
+        server_.join(std::chrono::seconds(5));
+        gShuttingDown = false;
+        gInputQueue = nullptr;
+        sem_.close();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+private:
+    std::string dir_;
+    NamedEventSem sem_;
+    InputQueue queue_;
+    WorkerThread server_;
+};
+
+template <typename T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -208,14 +358,44 @@ bool DispatchFiveHundred(double* startSeconds, double* retiredSeconds, int* star
 int main() {
     gParms2 |= PARMS2_NO_ONLINE_LOG;
     bool ok = true;
-    // The sessions are started first, while the process is small: a fork copies its page tables.
-    double startSeconds = 0, retiredSeconds = 0;
-    int started = 0;
-    const bool retired = DispatchFiveHundred(&startSeconds, &retiredSeconds, &started);
-    std::printf("dispatch: %d of 500 sessions started in %.3f s; all notices retired: %s after %.3f s\n", started,
-                startSeconds, retired ? "yes" : "no", retiredSeconds);
-    if (started != 500 || startSeconds > 1.0 || !retired) {
-        std::printf("MISSED: 500 sessions started within 1 s and every notice retired\n");
+    // The pass and the posix_spawn loop take turns, so that both meet the same machine.
+    RequestServer server;
+    if (!server.Open()) return 2;
+    std::vector<double> spawnLoops, passes, answers;
+    bool allStarted = true;
+    int answered = 0, failedRequests = 0;
+    for (int round = 0; round < kDispatchRounds; ++round) {
+        spawnLoops.push_back(SpawnLoopSeconds());
+        const PassFigures pass = DispatchFiveHundred();
+        passes.push_back(pass.startSeconds);
+        answers.push_back(pass.largestAnswerMs);
+        answered += pass.answered;
+        failedRequests += pass.failedRequests;
+        if (pass.started != kSessions || !pass.retired) {
+            allStarted = false;
+            std::printf("dispatch round %d: %d of %d sessions ended well; all notices retired: %s after %.3f s\n",
+                        round + 1, pass.started, kSessions, pass.retired ? "yes" : "no", pass.retiredSeconds);
+        }
+    }
+    const double spawnLoop = Median(spawnLoops);
+    const double passSeconds = Median(passes);
+    const double largestAnswer = *std::max_element(answers.begin(), answers.end());
+    std::printf("dispatch: %d sessions started in %.3f s; a posix_spawn loop of %d: %.3f s; ratio %.2f "
+                "(target at most 2; medians of %d rounds)\n",
+                kSessions, passSeconds, kSessions, spawnLoop, passSeconds / spawnLoop, kDispatchRounds);
+    std::printf("dispatch: %d requests answered during the passes, %d failed; the largest answer delay %.1f ms "
+                "(target at most 100)\n",
+                answered, failedRequests, largestAnswer);
+    if (!allStarted) {
+        std::printf("MISSED: every session started and its notice retired\n");
+        ok = false;
+    }
+    if (passSeconds > 2.0 * spawnLoop) {
+        std::printf("MISSED: the pass's starts within twice the posix_spawn loop\n");
+        ok = false;
+    }
+    if (answered == 0 || failedRequests != 0 || largestAnswer > 100.0) {
+        std::printf("MISSED: every request during the pass answered within 100 ms\n");
         ok = false;
     }
     double perTask[3] = {};

@@ -2,8 +2,16 @@
 // the task a queue starts next, and dispatch passes over real (trivial) sessions.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "dispatch_fixture.h"
 #include "engine/job_queue_dispatch.h"
+#include "engine/request_server.h"
+#include "include/request_codes.h"
 #include "engine/session_start.h"
 #include "engine/termination.h"
 #include "platform/stop_signal.h"
@@ -328,9 +336,8 @@ TEST_F(Dispatch, CopiesOfATaskNeverRunMoreThanItsMaximum) {
     gTerminationQueue = nullptr;
 }
 
-// Sessions of /bin/true end while the pass that starts them still holds the engine lock, before
-// their running records could be looked up; the termination thread, which takes the same lock,
-// still retires every one of them and every count returns to zero.
+// Sessions of /bin/true end before the pass that starts them has linked their running records;
+// the termination thread still retires every one of them and every count returns to zero.
 TEST_F(Dispatch, SessionsThatEndAtOnceAreAllRetired) {
     gTerminationQueue = &termination_;
     WorkerThread retire;
@@ -354,6 +361,157 @@ TEST_F(Dispatch, SessionsThatEndAtOnceAreAllRetired) {
     termination_.close();
     EXPECT_TRUE(retire.join(std::chrono::seconds(5)));
     gTerminationQueue = nullptr;
+}
+
+// The pass while a session's start is in progress, with the engine lock free: what happens
+// then is done by the launch hook, on other threads as requests and other passes would be.
+class DispatchDuringStart : public Dispatch {
+protected:
+    void TearDown() override {
+        JoinElsewhere();
+        SetLaunchHookForTesting({});
+        gShuttingDown = false;
+        Dispatch::TearDown();
+    }
+    // Runs work on another thread and waits for it; false when it did not end in time (as it
+    // would not while the pass held the engine lock). The thread is joined by JoinElsewhere.
+    bool ElsewhereInTime(std::function<void()> work) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ended = done->get_future();
+        elsewhere_.emplace_back([work = std::move(work), done] {
+            work();
+            done->set_value();
+        });
+        return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+    void JoinElsewhere() {
+        for (std::thread& t : elsewhere_) t.join();
+        elsewhere_.clear();
+    }
+    std::vector<std::thread> elsewhere_;
+    static int32_t RemoveTaskRequest(const char* name) {
+        ApiRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.requestCode = REQ_REMOVE_TASK;
+        request.dataLength = 1240;
+        std::snprintf(request.data.task.name, sizeof request.data.task.name, "%s", name);
+        return ServeRequestBlock(request);
+    }
+};
+
+// A request to remove the task is answered while its session starts; the start in progress
+// holds its slots meanwhile, so another pass starts nothing beyond the queue's limit; the
+// session runs on without its task and its end is retired with every count back at zero.
+TEST_F(DispatchDuringStart, RequestIsAnsweredAndTheRemovedTaskIsForgotten) {
+    gTerminationQueue = &termination_;
+    WorkerThread retire;
+    ASSERT_EQ(retire.start(TerminationQueueThread), THREAD_STARTED);
+    JobQueueNode* q = AddQueue(1, "Q1", 1);
+    TaskNode* a = AddTask(1, "A", 1);
+    a->rec.priority = 9;
+    Queue(a, "/bin/true");
+    Queue(AddTask(2, "B", 1), "/bin/true");
+    int launches = 0;
+    bool answeredInTime = false, passInTime = false;
+    int32_t removed = -1;
+    int runningWhileStarting = -1, instancesWhileStarting = -1, waitingAfterSecondPass = -1;
+    SetLaunchHookForTesting([&](const SessionLaunch& launch) {
+        if (++launches != 1) return;
+        EXPECT_EQ(launch.taskName, "A");
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            runningWhileStarting = q->runningTasks;
+            instancesWhileStarting = a->runningInstances;
+        }
+        passInTime = ElsewhereInTime([&] {
+            RunDispatchPass();
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            waitingAfterSecondPass = WaitingCount(q);
+        });
+        answeredInTime = ElsewhereInTime([&] { removed = RemoveTaskRequest("A"); });
+    });
+    RunDispatchPass();
+    JoinElsewhere();
+    EXPECT_TRUE(passInTime);
+    EXPECT_TRUE(answeredInTime);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(runningWhileStarting, 1);
+    EXPECT_EQ(instancesWhileStarting, 1);
+    EXPECT_EQ(waitingAfterSecondPass, 1);
+    EXPECT_TRUE(Logged("Task deleted: A"));
+    EXPECT_TRUE(Logged("Task A (Session 1) started."));
+
+    const bool retired = qeltest::WaitUntil(
+        [&] {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            return gActiveTaskList == nullptr && q->runningTasks == 0;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(retired);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(gStartingTaskList, nullptr);
+        EXPECT_EQ(gChildSessionCount, 0);
+        EXPECT_EQ(gTaskList->next, nullptr);
+        EXPECT_EQ(gTaskList->runningInstances, 0);
+        for (const std::string& line : LoggedTexts()) {
+            EXPECT_EQ(line.find("Termination notification Received"), std::string::npos) << line;
+        }
+    }
+    termination_.close();
+    EXPECT_TRUE(retire.join(std::chrono::seconds(5)));
+    gTerminationQueue = nullptr;
+}
+
+// A copy of a task whose start is in progress counts against the task's maximum: another pass
+// meanwhile leaves the task's second entry waiting, though its queue has room.
+TEST_F(DispatchDuringStart, StartInProgressCountsAgainstTheTasksMaximum) {
+    JobQueueNode* q = AddQueue(1, "Q1", 5);
+    gRestart = BLOCKED_QUEUE_ADD;
+    TaskNode* a = AddTask(1, "A", 1, 1);
+    Queue(a, "/bin/sleep");
+    Queue(a, "/bin/sleep");
+    int launches = 0, waitingAfterSecondPass = -1;
+    bool passInTime = false;
+    SetLaunchHookForTesting([&](const SessionLaunch&) {
+        if (++launches != 1) return;
+        passInTime = ElsewhereInTime([&] {
+            RunDispatchPass();
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            waitingAfterSecondPass = WaitingCount(q);
+        });
+    });
+    RunDispatchPass();
+    JoinElsewhere();
+    EXPECT_TRUE(passInTime);
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(waitingAfterSecondPass, 1);
+    EXPECT_EQ(WaitingCount(q), 1);
+    EXPECT_EQ(a->runningInstances, 1);
+    EXPECT_EQ(q->runningTasks, 1);
+}
+
+// The stop begins while a session starts: the pass links that session and starts no other.
+TEST_F(DispatchDuringStart, StopLetsTheStartInProgressFinishAndEndsThePass) {
+    JobQueueNode* q = AddQueue(1, "Q1", 5);
+    for (int i = 0; i < 3; ++i) Queue(AddTask(1 + i, "T" + std::to_string(i), 1), "/bin/sleep");
+    int launches = 0;
+    SetLaunchHookForTesting([&](const SessionLaunch&) {
+        ++launches;
+        gShuttingDown = true;
+    });
+    RunDispatchPass();
+    gShuttingDown = false;
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(gStartingTaskList, nullptr);
+    ASSERT_NE(gActiveTaskList, nullptr);
+    EXPECT_EQ(gActiveTaskList->next, nullptr);
+    EXPECT_GT(gActiveTaskList->sessionId, 0);
+    EXPECT_GT(gActiveTaskList->processId, 0);
+    EXPECT_EQ(q->runningTasks, 1);
+    EXPECT_EQ(gChildSessionCount, 1);
+    EXPECT_EQ(WaitingCount(q), 2);
+    EXPECT_EQ(gSessionManager->RunningCount(), 1u);
 }
 
 }  // namespace
