@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/ipc_codes.h"
@@ -20,12 +21,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A connection that has sent nothing after this long is closed, so idle peers cannot hold
-// descriptors of the scheduler.
-constexpr auto kElementDeadline = std::chrono::seconds(5);
-// At most this many connections may wait for their element at once; more are refused.
-constexpr size_t kMostPendingConnections = 512;
+// descriptors of the scheduler. A client sends its element right after it connects.
+constexpr auto kElementDeadline = std::chrono::seconds(2);
+constexpr const char* kElementDeadlineText = "2 seconds";
+// The idle connections closed are logged in one line with their count, at most this often.
+constexpr auto kIdleLogInterval = std::chrono::minutes(1);
 // Descriptors accepted in one datagram's control data before it counts as truncated.
 constexpr size_t kMostDescriptors = 8;
+
+// How many connections may wait for their element at once: a quarter of the descriptors the
+// process may open, so that a flood of idle connections leaves the scheduler the rest. When
+// more arrive, the oldest waiting one is closed: a new client is never refused.
+size_t MostPendingConnections() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), 16, 4096);
+}
 
 uint32_t LoadLittleEndian32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -133,8 +144,26 @@ int InputQueue::create(const NamedEventSem& mainSem, std::string* why, std::stri
 }
 
 void InputQueue::acceptLoop() {
-    std::vector<Pending> pending;
+    const size_t mostPending = MostPendingConnections();
+    std::vector<Pending> pending;  // oldest first
     std::vector<pollfd> polled;
+    // Idle connections closed since the last line about them, and when that line was written.
+    uint64_t idleClosed = 0;
+    auto idleLogged = Clock::time_point::min();
+    auto logIdle = [&](Clock::time_point now) {
+        if (idleClosed == 0) return;
+        if (idleLogged != Clock::time_point::min() && now - idleLogged < kIdleLogInterval) return;
+        log("Input queue: idle connections closed without a request: " + std::to_string(idleClosed) +
+            " (each silent for " + kElementDeadlineText + ", or the oldest of " + std::to_string(mostPending) +
+            " waiting when another arrived).");
+        idleClosed = 0;
+        idleLogged = now;
+    };
+    auto closeIdle = [&](const Pending& p, Clock::time_point now) {
+        ::close(p.fd);
+        ++idleClosed;
+        logIdle(now);
+    };
     for (;;) {
         polled.clear();
         polled.push_back({wakeFd_, POLLIN, 0});
@@ -145,10 +174,11 @@ void InputQueue::acceptLoop() {
             polled.push_back({p.fd, POLLIN, 0});
             nearest = std::min(nearest, p.deadline);
         }
+        if (idleClosed != 0) nearest = std::min(nearest, idleLogged + kIdleLogInterval);
         int timeoutMs = -1;  // the wake descriptor ends this wait at close
         if (nearest != Clock::time_point::max()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count();
-            timeoutMs = static_cast<int>(std::max<long long>(left, 0));
+            timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
         int n = poll(polled.data(), polled.size(), timeoutMs);
         if (n < 0 && errno != EINTR) break;
@@ -161,18 +191,23 @@ void InputQueue::acceptLoop() {
             if (polled[i + 2].revents != 0) {
                 if (receiveElement(p)) still.push_back(p);
             } else if (now >= p.deadline) {
-                log("Input queue: process " + std::to_string(p.peer.pid) +
-                    " sent no request within 5 seconds; its connection is closed.");
-                ::close(p.fd);
+                closeIdle(p, now);
             } else {
                 still.push_back(p);
             }
         }
         pending.swap(still);
+        logIdle(now);
 
         if (polled[1].revents & POLLIN) {
             for (int i = 0; i < 64; ++i) {  // drain the backlog a slice at a time
                 int conn = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (conn < 0 && (errno == EMFILE || errno == ENFILE) && !pending.empty()) {
+                    // Out of descriptors: the oldest idle connection makes room.
+                    closeIdle(pending.front(), Clock::now());
+                    pending.erase(pending.begin());
+                    conn = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                }
                 if (conn < 0) break;
                 ucred peer{};
                 socklen_t len = sizeof peer;
@@ -188,13 +223,14 @@ void InputQueue::acceptLoop() {
                     ::close(conn);
                     continue;
                 }
-                if (pending.size() >= kMostPendingConnections) {
-                    log("Input queue: too many connections wait for their request; process " +
-                        std::to_string(peer.pid) + " is refused.");
-                    ::close(conn);
-                    continue;
+                // A client sends its element right after connecting: it is often here already.
+                Pending arrived{conn, peer, Clock::now() + kElementDeadline};
+                if (!receiveElement(arrived)) continue;
+                if (pending.size() >= mostPending) {
+                    closeIdle(pending.front(), Clock::now());
+                    pending.erase(pending.begin());
                 }
-                pending.push_back({conn, peer, Clock::now() + kElementDeadline});
+                pending.push_back(arrived);
             }
         }
     }

@@ -11,7 +11,10 @@
 // element that fails a check is dropped with a log line and its connection closed, which
 // releases its sender. A good element's block is copied into the server's memory, and only the
 // result word is ever written back. Each connection carries one element; the connection stays
-// open until the element is answered or dropped.
+// open until the element is answered or dropped. A connection that sends nothing for 2 seconds
+// is closed, and so is the oldest silent one when too many wait at once (a quarter of the
+// process's descriptors), so a flood of idle connections never keeps a client out; the closes
+// are logged with their count at most once a minute.
 #pragma once
 #include <condition_variable>
 #include <cstddef>

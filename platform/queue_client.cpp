@@ -41,21 +41,26 @@ int RequestChannel::open(std::string_view semName, std::string_view queueName) {
     sockaddr_un address{};
     socklen_t length = 0;
     if (SocketAddress(path, address, length) != 0) return RC_QUEUE_OPEN_FAILED;
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return RC_QUEUE_OPEN_FAILED;
-    timeval bound{kTransferTimeoutMs / 1000, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        ::close(fd);
-        return RC_QUEUE_OPEN_FAILED;
-    }
-    socket_ = fd;
-
+    // The block is made before the connection, so that the element follows the connect at
+    // once: the scheduler closes connections that stay silent.
     int rc = block_.create();
     if (rc != 0) {
         close();
         return rc == IPC_SEAL_FAILED ? RC_GIVE_MEMORY_FAILED : RC_ALLOC_MEMORY_FAILED;
     }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        close();
+        return RC_QUEUE_OPEN_FAILED;
+    }
+    timeval bound{kTransferTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        close();
+        return RC_QUEUE_OPEN_FAILED;
+    }
+    socket_ = fd;
     return 0;
 }
 

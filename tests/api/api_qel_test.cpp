@@ -1,8 +1,15 @@
 // The library against the real scheduler: the stop request reaches `qel`, which ends; many
-// client processes at once lose nothing; a scheduler that dies releases its caller.
+// client processes at once lose nothing; a scheduler that dies releases its caller; a flood of
+// idle connections keeps no client out.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -84,6 +91,110 @@ TEST_F(ApiTest, ACallWaitingOnAKilledSchedulerGetsNotActive) {
     caller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
     EXPECT_EQ(rc, RC_NOT_ACTIVE);
+}
+
+// Keeps many connections to the input queue open without ever sending a request, and opens a
+// new one for each the scheduler closes, as a flooding process of the same user would.
+class IdleFlood {
+public:
+    IdleFlood(std::string path, size_t count) : path_(std::move(path)), fds_(count, -1) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~IdleFlood() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    size_t open() const { return open_; }
+    size_t closedByServer() const { return closedByServer_; }
+
+private:
+    int Connect() const {
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        return fd;
+    }
+    void Run() {
+        std::vector<pollfd> polled;
+        while (!stop_) {
+            size_t open = 0;
+            for (int& fd : fds_) {
+                if (fd < 0) fd = Connect();
+                if (fd >= 0) ++open;
+            }
+            open_ = open;
+            polled.clear();
+            for (int fd : fds_) polled.push_back({fd, POLLIN, 0});
+            poll(polled.data(), polled.size(), 20);
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (fds_[i] >= 0 && (polled[i].revents & (POLLHUP | POLLIN | POLLERR)) != 0) {
+                    ::close(fds_[i]);
+                    fds_[i] = -1;
+                    ++closedByServer_;
+                }
+            }
+        }
+    }
+    std::string path_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> open_{0};
+    std::atomic<size_t> closedByServer_{0};
+    std::thread thread_;
+};
+
+// 1,000 idle connections of the same user, renewed as fast as the scheduler closes them, against
+// a scheduler that may open 2,000 descriptors (the limit it inherits from this test): every
+// request of a real client meanwhile is answered, and the closes are logged in one line with
+// their count, not one line each.
+TEST_F(ApiTest, IdleConnectionFloodKeepsNoClientOut) {
+    constexpr size_t kIdle = 1000;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kIdle + 1000) GTEST_SKIP() << "too few descriptors";
+    limit.rlim_cur = kIdle + 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    qeltest::Program qel{qeltest::BinPath("qel"), {"NOSX"}};
+    qel.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    qel.limit = 120s;
+    qeltest::Process scheduler = ws_.Start(qel);
+    ASSERT_TRUE(scheduler.started()) << scheduler.startError();
+    ASSERT_TRUE(qeltest::WaitUntil([] { return QELQueryActiveTaskCount() == 0; }, 20s)) << scheduler.Stderr();
+
+    const auto began = std::chrono::steady_clock::now();
+    int answered = 0;
+    {
+        IdleFlood flood(ws_.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", kIdle);
+        ASSERT_TRUE(qeltest::WaitUntil([&] { return flood.open() == kIdle; }, 30s)) << flood.open();
+        // Until the scheduler has closed the flood's connections twice over.
+        while (flood.closedByServer() < 2 * kIdle && std::chrono::steady_clock::now() - began < 90s) {
+            EXPECT_EQ(QELQueryActiveTaskCount(), 0);
+            EXPECT_EQ(QELAddToLog(("during the flood " + std::to_string(answered)).c_str(), 0), 0);
+            ++answered;
+        }
+        EXPECT_GE(flood.closedByServer(), 2 * kIdle);
+    }
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - began);
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(QELStop(0), 0);
+    EXPECT_TRUE(scheduler.Wait(20s).exited);
+
+    int idleLines = 0;
+    std::istringstream log(qeltest::ReadText(ws_.File("QEL.LOG")));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("idle connections closed without a request") != std::string::npos) ++idleLines;
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+    }
+    EXPECT_GE(idleLines, 1);
+    EXPECT_LE(idleLines, 2 + minutes.count());
 }
 
 }  // namespace

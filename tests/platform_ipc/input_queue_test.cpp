@@ -281,7 +281,7 @@ TEST_F(InputQueueTest, IdleConnectionIsClosedAfterItsBound) {
     Helper idle(workspace_, {"bad-client", queue_.socketPath(), "nothing"});
     EXPECT_EQ(idle.readLine(), "sent");
     EXPECT_EQ(idle.readLine(7000), "released");
-    EXPECT_NE(logText().find("sent no request within 5 seconds"), std::string::npos);
+    EXPECT_NE(logText().find("idle connections closed without a request: 1 "), std::string::npos) << logText();
 }
 
 using InputQueueOpen = IpcTest;
