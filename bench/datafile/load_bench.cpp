@@ -1,7 +1,11 @@
 // LoadDataFile of a file with 50,000 tasks, 50,000 links, 5,000 events, 1,000 holidays and 100
-// job queues, measured in one run against reading the same file's bytes once, and the memory
-// the loaded lists take against the file's size. Targets: at most 3 times the read, at most
-// twice the file's size. Prints the figures; exits 1 when a target is missed.
+// job queues, measured in one run, round by round, against reading the same file's bytes into
+// fresh memory of the file's size, and the memory the loaded lists take against the file's
+// size. Each round's first load goes into memory the process has given back (as a scheduler's
+// load at its start does); a second load into the memory the first one used, against a read
+// through one reused 1 MB piece, gives the cache-hot ratio. Targets: the load at most 1.5 times
+// the read into fresh memory, at most twice the file's size. Prints the figures; exits 1 when a
+// target is missed.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -96,6 +100,11 @@ std::vector<uint8_t> BuildFile() {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // One read of the whole file from its start into memory of its own, a fresh block of the
 // file's size: what reading the bytes costs when they must land in memory not touched before,
 // as the loaded lists do.
@@ -112,7 +121,7 @@ double TimeRead(int fd, size_t size) {
 }
 
 // One read of the whole file from its start through one reused piece of 1 MB: the file's bytes
-// alone, with no memory to fill; the measure the target is set against.
+// alone, with no memory to fill; the measure of the cache-hot ratio.
 double TimeReadThroughPiece(int fd, std::vector<uint8_t>& piece) {
     const auto start = std::chrono::steady_clock::now();
     SeekFile(fd, 0, SEEK_SET);
@@ -145,46 +154,50 @@ int main() {
     if (gDataFile < 0) return 2;
 
     std::vector<uint8_t> piece(1 << 20);
-    std::vector<double> reads, pieceReads, loads;
+    std::vector<double> freshReads, pieceReads, freshLoads, hotLoads;
     size_t memory = 0;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        reads.push_back(TimeRead(gDataFile, image.size()));
-        pieceReads.push_back(TimeReadThroughPiece(gDataFile, piece));
+    auto load = [&](std::vector<double>& into) {
         const size_t before = mallinfo2().uordblks;
         const auto start = std::chrono::steady_clock::now();
         const int32_t rc = LoadDataFile();
         const auto end = std::chrono::steady_clock::now();
-        loads.push_back(Seconds(end - start));
+        into.push_back(Seconds(end - start));
         memory = mallinfo2().uordblks - before;
         if (rc != 0 || gTaskCount != kTasks || gLinkCount != kLinks || gEventCount != kEvents ||
             gHolidayCount != kHolidays || gJobQueueCount != kJobQueues)
             ++failures;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        freshReads.push_back(TimeRead(gDataFile, image.size()));
+        pieceReads.push_back(TimeReadThroughPiece(gDataFile, piece));
+        malloc_trim(0);  // the memory of the round before goes back to the system
+        load(freshLoads);
+        FreeAllLists();
+        load(hotLoads);
         FreeAllLists();
     }
     CloseFile(gDataFile);
     gDataFile = -1;
     std::filesystem::remove_all(pattern);
 
-    const double firstLoad = loads.front();   // into memory the process never touched before
-    std::sort(reads.begin(), reads.end());
-    std::sort(pieceReads.begin(), pieceReads.end());
-    std::sort(loads.begin(), loads.end());
-    const double read = pieceReads[kRounds / 2];
-    const double freshRead = reads[kRounds / 2];
-    const double load = loads[kRounds / 2];
-    const double ratio = load / read;
+    const double freshRead = Median(freshReads);
+    const double pieceRead = Median(pieceReads);
+    const double freshLoad = Median(freshLoads);
+    const double hotLoad = Median(hotLoads);
+    const double ratio = freshLoad / freshRead;
     const double memoryRatio = static_cast<double>(memory) / static_cast<double>(image.size());
     std::printf("LoadDataFile: %d tasks, %d links, %d events, %d holidays, %d job queues; file %zu bytes\n", kTasks,
                 kLinks, kEvents, kHolidays, kJobQueues, image.size());
-    std::printf("  read once   %8.2f ms (median of %d; the file's bytes through one 1 MB piece)\n", read * 1e3,
+    std::printf("  read        %8.2f ms (median of %d; into fresh memory of the file's size)\n", freshRead * 1e3,
                 kRounds);
-    std::printf("  load        %8.2f ms (median of %d; the first, into untouched memory: %.2f ms)\n", load * 1e3,
-                kRounds, firstLoad * 1e3);
-    std::printf("  ratio       %8.2f (target at most 3)\n", ratio);
+    std::printf("  load        %8.2f ms (median of %d; into memory given back to the system)\n", freshLoad * 1e3,
+                kRounds);
+    std::printf("  ratio       %8.2f (target at most 1.5)\n", ratio);
     std::printf("  memory      %8zu bytes, %.2f x the file (target at most 2)\n", memory, memoryRatio);
-    std::printf("  for comparison, a read into fresh memory of the file's size: %.2f ms (%.2f of the load)\n",
-                freshRead * 1e3, load / freshRead);
+    std::printf("  cache-hot   %8.2f (a load into the memory of the one before, %.2f ms, against the file's bytes "
+                "through one 1 MB piece, %.2f ms)\n",
+                hotLoad / pieceRead, hotLoad * 1e3, pieceRead * 1e3);
     if (failures) std::printf("  %d loads did not give the expected counts\n", failures);
-    return failures == 0 && ratio <= 3.0 && memoryRatio <= 2.0 ? 0 : 1;
+    return failures == 0 && ratio <= 1.5 && memoryRatio <= 2.0 ? 0 : 1;
 }
