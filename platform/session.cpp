@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -482,8 +483,16 @@ std::vector<std::string> SplitParameters(const std::string& text) {
 SessionManager::SessionManager(TerminationQueue& queue)
     : queue_(queue), childStack_(new char[kChildStackSize]) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = 0;  // session ids start at 1
+    if (epollFd_ >= 0 && wakeFd_ >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0) {
+        close(epollFd_);
+        epollFd_ = -1;
+    }
     try {
-        if (wakeFd_ >= 0) watcher_ = std::thread([this] { WatchSessions(); });
+        if (wakeFd_ >= 0 && epollFd_ >= 0) watcher_ = std::thread([this] { WatchSessions(); });
     } catch (const std::system_error&) {
     }
     // Sessions nobody watches would never report their end: refuse them instead.
@@ -493,6 +502,7 @@ SessionManager::SessionManager(TerminationQueue& queue)
 SessionManager::~SessionManager() {
     Shutdown();
     if (wakeFd_ >= 0) close(wakeFd_);
+    if (epollFd_ >= 0) close(epollFd_);
 }
 
 void SessionManager::Wake() {
@@ -566,6 +576,7 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
     // Through syscall(): this C library's header declares pidfd_open without C linkage.
     // -1 on an old kernel: the watcher then polls instead.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool watched = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
         Session& session = sessions_[id];
@@ -573,8 +584,17 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
         session.pidfd = pidfd;
         session.related = data.related;
         session.statusFile = statusFile;
+        // The watcher waits on this descriptor from now on, without being woken for it.
+        epoll_event ended{};
+        ended.events = EPOLLIN;
+        ended.data.u64 = static_cast<uint64_t>(id);
+        watched = pidfd >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, pidfd, &ended) == 0;
+        if (!watched && pidfd >= 0) {
+            close(pidfd);
+            session.pidfd = -1;
+        }
     }
-    Wake();
+    if (!watched) Wake();  // the watcher starts polling for it
 
     result.sessionId = id;
     result.pid = pid;
@@ -604,32 +624,41 @@ bool SessionManager::ReapIfEnded(int sessionId, Session& session) {
 }
 
 void SessionManager::WatchSessions() {
-    std::vector<pollfd> fds;
+    constexpr int kMostEvents = 64;
+    epoll_event events[kMostEvents];
     for (;;) {
         bool polling = false;
-        fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (watcherStop_) return;
-            for (const auto& [id, session] : sessions_) {
-                if (session.pid == 0) continue;
-                if (session.pidfd >= 0) {
-                    fds.push_back({session.pidfd, POLLIN, 0});
-                } else {
-                    polling = true;
+            polling = std::any_of(sessions_.begin(), sessions_.end(), [](const auto& entry) {
+                return entry.second.pid != 0 && entry.second.pidfd < 0;
+            });
+        }
+        const int ready = epoll_wait(epollFd_, events, kMostEvents, polling ? 200 : 1000);
+        std::lock_guard<std::mutex> hold(lock_);
+        // Only the sessions whose descriptor reported their end are looked at, and those
+        // without a descriptor.
+        for (int i = 0; i < ready; ++i) {
+            const int id = static_cast<int>(events[i].data.u64);
+            if (id == 0) {
+                uint64_t count;
+                while (read(wakeFd_, &count, sizeof count) > 0) {
                 }
+                continue;
+            }
+            auto it = sessions_.find(id);
+            if (it != sessions_.end() && it->second.pid != 0 && ReapIfEnded(it->first, it->second)) {
+                sessions_.erase(it);
             }
         }
-        poll(fds.data(), fds.size(), polling ? 200 : 1000);
-        uint64_t count;
-        while (read(wakeFd_, &count, sizeof count) > 0) {
-        }
-        std::lock_guard<std::mutex> hold(lock_);
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (it->second.pid != 0 && ReapIfEnded(it->first, it->second)) {
-                it = sessions_.erase(it);
-            } else {
-                ++it;
+        if (polling) {
+            for (auto it = sessions_.begin(); it != sessions_.end();) {
+                if (it->second.pid != 0 && it->second.pidfd < 0 && ReapIfEnded(it->first, it->second)) {
+                    it = sessions_.erase(it);
+                } else {
+                    ++it;
+                }
             }
         }
         ended_.notify_all();

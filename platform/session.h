@@ -114,5 +114,6 @@ private:
     bool watcherStop_ = false;
     bool unwatched_ = false;  // no watcher thread: starts are refused
     int wakeFd_ = -1;
+    int epollFd_ = -1;  // the wake descriptor and every session's pidfd
     std::thread watcher_;
 };
