@@ -1,0 +1,313 @@
+// The Users Guide against the real system. Every command file the guide shows (a fenced sh
+// block after a "<!-- command-file: NAME -->" line) runs with /bin/sh against the real qel,
+// headless in a workspace of its own and under faketime where the time of day matters, and
+// what the guide says then happens is checked. The guide also has to name every option of the
+// front-ends' syntax texts, every event type's words and every program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine_startup/qel_fixture.h"
+#include "tests/support/test_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Guide() { return qeltest::ReadText(QEL_USERS_GUIDE); }
+
+// The command files of the guide by name, in the order they stand.
+std::vector<std::pair<std::string, std::string>> CommandFiles(const std::string& guide) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::string marker = "<!-- command-file: ";
+    for (size_t at = guide.find(marker); at != std::string::npos; at = guide.find(marker, at + 1)) {
+        const size_t nameEnd = guide.find(" -->", at);
+        const size_t open = guide.find("```sh\n", nameEnd);
+        const size_t close = guide.find("\n```", open);
+        if (nameEnd == std::string::npos || open == std::string::npos || close == std::string::npos) {
+            ADD_FAILURE() << "a command-file marker without its sh block at " << at;
+            break;
+        }
+        files.emplace_back(guide.substr(at + marker.size(), nameEnd - at - marker.size()),
+                           guide.substr(open + 6, close + 1 - open - 6));
+    }
+    return files;
+}
+
+// The text of one numbered section of the guide ("## 5." up to the next "## ").
+std::string Section(const std::string& guide, int number) {
+    const std::string head = "\n## " + std::to_string(number) + ". ";
+    const size_t start = guide.find(head);
+    if (start == std::string::npos) return "";
+    const size_t end = guide.find("\n## ", start + 1);
+    return guide.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(prefix, 0) == 0;
+    }));
+}
+
+// The qel of one command file: CLOCK CHECK and FILE CHECK 0 (every 30 seconds), at the given
+// wall-clock time, with the front-ends on PATH for the command file and what follows it.
+class GuideRun {
+public:
+    GuideRun(const std::string& fakeTime, std::chrono::seconds limit) {
+        qelstart::WriteIni(ws_, {{"VERSION", "03.01", {}},
+                                 {"CLOCK CHECK", "", {0, 0, 0, 0}},
+                                 {"FILE CHECK", "", {0, 0, 0, 0}}});
+        qeltest::Program program = qelstart::QelProgram();
+        program.fakeTime = fakeTime;
+        program.limit = limit;
+        qel_ = ws_.Start(program);
+    }
+
+    bool Serving() {
+        if (!qel_.started()) return false;
+        return qelstart::WaitUntilServing(ws_);
+    }
+
+    // Runs shell text in the workspace: its standard output, failing the test when it exits
+    // nonzero or a front-end in it reports a failure.
+    std::string Shell(const std::string& name, const std::string& text) {
+        EXPECT_TRUE(qeltest::WriteText(ws_.File(name), text));
+        const char* path = std::getenv("PATH");
+        qeltest::Program sh{"/bin/sh", {"-e", ws_.File(name)}};
+        sh.env = {{"PATH", qeltest::BinPath("") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+        const qeltest::RunResult run = ws_.Run(sh);
+        EXPECT_TRUE(run.exited && run.exitCode == 0) << name << ":\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("RC: -"), std::string::npos) << name << ":\n" << run.out;
+        return run.out;
+    }
+
+    bool WaitForLines(const std::string& file, size_t count, std::chrono::seconds bound) {
+        return qeltest::WaitUntil([&] { return Lines(Read(file)).size() >= count; }, bound);
+    }
+
+    std::string Read(const std::string& file) { return qeltest::ReadText(ws_.File(file)); }
+    std::vector<std::string> Log() { return qelstart::LogTexts(ws_.File("QEL.LOG")); }
+    bool Exists(const std::string& file) { return !Read(file).empty(); }
+    qeltest::Workspace& ws() { return ws_; }
+
+    void Stop() {
+        EXPECT_EQ(ws_.Run({qeltest::BinPath("qelstop"), {}}).out, "QELStop RC: 0\n");
+        const qeltest::RunResult end = qel_.Wait(10s);
+        EXPECT_TRUE(end.exited) << end.err;
+    }
+
+private:
+    qeltest::Workspace ws_;
+    qeltest::Process qel_;
+};
+
+// What one command file of the guide is run for and how it is checked.
+struct Job {
+    const char* label;
+    const char* commandFile;        // its name in the guide
+    const char* fakeTime;           // "" for the real clock
+    std::chrono::seconds limit;     // of the qel run
+    std::string after;              // shell text run after the command file ("" for none)
+    std::function<void(GuideRun&)> check;
+};
+
+void PrintTo(const Job& job, std::ostream* os) { *os << job.label; }
+
+// The log stamps of the task's "Task NAME (Session n) started." lines.
+std::vector<std::string> StartStamps(GuideRun& run, const std::string& task) {
+    const std::string path = run.ws().File("QEL.LOG");
+    const std::vector<std::string> texts = qelstart::LogTexts(path);
+    const std::vector<std::string> stamps = qelstart::LogStamps(path);
+    std::vector<std::string> starts;
+    for (size_t i = 0; i < texts.size() && i < stamps.size(); ++i)
+        if (texts[i].rfind("Task " + task + " (Session", 0) == 0 && texts[i].find(") started.") != std::string::npos)
+            starts.push_back(stamps[i]);
+    return starts;
+}
+
+// A task that runs at 02:00:00 too: once it has run, that tick has passed.
+const std::string kWitnessAt0200 =
+    "printf 'echo ran >> witness.ran\\n' > \"$PWD/witness.sh\"\n"
+    "qel_task A WITNESS /PN:\"$PWD/witness.sh\" /C /T1:02:00:00 /T2:02:00:00\n";
+
+void NightlyDoesNotRun(GuideRun& run) {
+    ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 90s)) << run.Read("QEL.LOG");
+    EXPECT_EQ(CountOf(run.Log(), "Task WITNESS added to the Default queue."), 1u);
+    EXPECT_EQ(CountOf(run.Log(), "Task NIGHTLY"), 0u);
+    EXPECT_FALSE(run.Exists("nightly.ran"));
+}
+
+const std::vector<Job> kJobs = {
+    // Monday 4 January 2027: NIGHTLY runs on the tick that holds 02:00:00, once.
+    {"BusinessDayRunsOnceAt0200", "business-days-0200", "@2027-01-04 01:59:40", 150s, kWitnessAt0200,
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("nightly.ran", 1, 90s)) << run.Read("QEL.LOG");
+         ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 30s));
+         EXPECT_EQ(CountOf(run.Log(), "Task NIGHTLY added to the Default queue."), 1u);
+         EXPECT_EQ(Lines(run.Read("nightly.ran")).size(), 1u);
+     }},
+    // Saturday 9 January 2027: the weekday code D refuses it.
+    {"NotOnSaturday", "business-days-0200", "@2027-01-09 01:59:40", 150s, kWitnessAt0200, NightlyDoesNotRun},
+    // Friday 24 December 2027 made a holiday as the guide shows: the weekday code N refuses it.
+    {"NotOnAHoliday", "business-days-0200", "@2027-12-24 01:59:40", 150s,
+     "qel_hldy A 12/24/2027 Christmas Eve\n" + kWitnessAt0200, NightlyDoesNotRun},
+    // Five tasks at 03:00 in a queue of two: the highest priorities first, never three at once.
+    {"TwoAtOnceByPriority", "two-at-once", "@2027-01-04 02:59:40", 200s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("jobs.ran", 10, 180s)) << run.Read("jobs.ran") << run.Read("QEL.LOG");
+         std::vector<std::string> starts;
+         int running = 0;
+         int most = 0;
+         for (const std::string& line : Lines(run.Read("jobs.ran"))) {
+             if (line.size() > 6 && line.compare(line.size() - 6, 6, " start") == 0) {
+                 starts.push_back(line.substr(0, line.size() - 6));
+                 most = std::max(most, ++running);
+             } else {
+                 --running;
+             }
+         }
+         ASSERT_EQ(starts.size(), 5u);
+         EXPECT_EQ(std::set<std::string>(starts.begin(), starts.begin() + 2), (std::set<std::string>{"B", "D"}));
+         EXPECT_EQ(std::vector<std::string>(starts.begin() + 2, starts.end()),
+                   (std::vector<std::string>{"C", "E", "A"}));
+         EXPECT_EQ(most, 2);
+     }},
+    // A file that appears starts IMPORT; the next file that appears starts it again.
+    {"FileAppears", "file-appears", "", 200s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(qeltest::WriteText(run.ws().File("incoming.csv"), "first\n"));
+         ASSERT_TRUE(qeltest::WaitUntil([&] { return run.Read("imported.csv") == "first\n"; }, 90s))
+             << run.Read("QEL.LOG");
+         ASSERT_TRUE(qeltest::WriteText(run.ws().File("incoming.csv"), "second\n"));
+         ASSERT_TRUE(qeltest::WaitUntil([&] { return run.Read("imported.csv") == "second\n"; }, 90s))
+             << run.Read("QEL.LOG");
+         EXPECT_FALSE(run.Exists("incoming.csv"));
+     }},
+    // FIRST ends with 3 at 12:00; SECOND follows on a later tick.
+    {"AfterAnotherEndedWithinItsCodes", "after-another", "@2027-01-04 11:59:40", 150s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("after.ran", 2, 120s)) << run.Read("QEL.LOG");
+         EXPECT_EQ(run.Read("after.ran"), "first\nsecond\n");
+         // The task's own line may reach its file before the start reaches the log.
+         EXPECT_TRUE(qeltest::WaitUntil([&] { return CountOf(run.Log(), "Task SECOND (Session 2) started.") == 1; }, 10s))
+             << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Task FIRST (Session 1) terminated. RC: 3"), 1u);
+     }},
+    // The task starts on the tick after 12:00:00 and again on the tick after 12:02:00.
+    {"EveryTwoMinutes", "every-2-minutes", "@2027-01-04 11:59:50", 240s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("every2.ran", 2, 200s)) << run.Read("QEL.LOG");
+         std::vector<std::string> stamps;
+         ASSERT_TRUE(qeltest::WaitUntil([&] {
+             stamps = StartStamps(run, "EVERY2");
+             return stamps.size() >= 2;
+         }, 10s)) << run.Read("QEL.LOG");
+         ASSERT_EQ(stamps.size(), 2u);
+         EXPECT_EQ(stamps[0].rfind("01/04 12:00:", 0), 0u) << stamps[0];
+         EXPECT_EQ(stamps[1].rfind("01/04 12:02:", 0), 0u) << stamps[1];
+     }},
+};
+
+class GuideCommandFile : public ::testing::TestWithParam<Job> {};
+
+TEST_P(GuideCommandFile, RunsAndDoesWhatTheGuideSays) {
+    const Job& job = GetParam();
+    if (job.fakeTime[0] != '\0' && !qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+    // The queue Default, made as the guide says after the first start.
+    std::string firstStart, text;
+    for (const auto& [name, body] : CommandFiles(Guide())) {
+        if (name == "first-start") firstStart = body;
+        if (name == job.commandFile) text = body;
+    }
+    ASSERT_FALSE(firstStart.empty()) << "the guide has no command file first-start";
+    ASSERT_FALSE(text.empty()) << "the guide has no command file " << job.commandFile;
+
+    GuideRun run(job.fakeTime, job.limit);
+    ASSERT_TRUE(run.Serving());
+    run.Shell("first.sh", firstStart);
+    run.Shell("guide.sh", text);
+    if (!job.after.empty()) run.Shell("after.sh", job.after);
+    job.check(run);
+    run.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideCommandFile, ::testing::ValuesIn(kJobs),
+                         [](const ::testing::TestParamInfo<Job>& info) { return std::string(info.param.label); });
+
+TEST(Guide, EveryCommandFileIsRunByTheTest) {
+    const std::vector<std::pair<std::string, std::string>> files = CommandFiles(Guide());
+    EXPECT_GE(files.size(), 5u);
+    for (const auto& [name, body] : files) {
+        const bool run = name == "first-start" ||
+                         std::any_of(kJobs.begin(), kJobs.end(), [&](const Job& job) { return name == job.commandFile; });
+        EXPECT_TRUE(run) << "no test runs the command file " << name;
+        EXPECT_EQ(body.rfind("#!/bin/sh\n", 0), 0u) << name;
+    }
+}
+
+// The options of a syntax text as the program writes it: "/PN:", "/I", ...
+std::vector<std::string> SyntaxOptions(const std::string& program) {
+    qeltest::Workspace ws;
+    const qeltest::RunResult run = ws.Run({qeltest::BinPath(program), {}});
+    std::vector<std::string> options;
+    std::istringstream words(run.out);
+    for (std::string word; words >> word;) {
+        word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }), word.end());
+        if (word.size() >= 2 && word[0] == '/') options.push_back(word);
+    }
+    EXPECT_GT(options.size(), 10u) << run.out;
+    return options;
+}
+
+TEST(Guide, NamesEveryOptionOfTheSyntaxTextsInTheProgramsSection) {
+    const std::string guide = Guide();
+    EXPECT_EQ(guide.rfind("# QEL Version 3.0 Users Guide\n", 0), 0u);
+    const std::map<std::string, int> sections = {{"qel_task", 5}, {"qel_jobq", 6}};
+    for (const auto& [program, number] : sections) {
+        const std::string section = Section(guide, number);
+        ASSERT_NE(section.find(program), std::string::npos) << program;
+        for (const std::string& option : SyntaxOptions(program)) {
+            // In the options table: "| /MC:number", "/D1:date, /D2:date" or "/MO:, /DW:".
+            const std::string bare = option.back() == ':' ? option : option + " ";
+            const bool named = section.find("| " + option) != std::string::npos ||
+                               section.find(", " + option) != std::string::npos ||
+                               section.find("| " + bare) != std::string::npos;
+            EXPECT_TRUE(named) << program << " " << option;
+        }
+    }
+}
+
+TEST(Guide, NamesEveryEventTypeWithItsWordsAndEveryProgram) {
+    const std::string guide = Guide();
+    const std::string events = Section(guide, 7);
+    for (const char* type : {"J R|N task lowest highest", "F R|N file criteria availability", "M R|N file",
+                             "P R|N date time count unit", "S R|N"})
+        EXPECT_NE(events.find(std::string("`qel_evnt A name ") + type), std::string::npos) << type;
+    for (const char* program : {"qel_link", "qel_sgnl", "qel_hldy", "qel_flsh", "qel_blkq", "qel_idbd",
+                                "qel_tcnt", "qeltolog", "qelstop"})
+        EXPECT_NE(Section(guide, 8).find(std::string("### ") + program + ":"), std::string::npos) << program;
+    for (const char* tool : {"**qelmig**", "**qelreorg**"})
+        EXPECT_NE(Section(guide, 14).find(tool), std::string::npos) << tool;
+    for (const char* title : {"A weekday job at 02:00 on business days only",
+                              "A queue running two tasks at once, three waiting by priority",
+                              "A task when a file appears", "A task after another ended with a return code of 0 to 4",
+                              "A task every 2 minutes"})
+        EXPECT_NE(Section(guide, 15).find(std::string("### ") + title), std::string::npos) << title;
+}
+
+}  // namespace
