@@ -39,7 +39,7 @@ void RunCheckCycle(const CheckCycle& cycle) {
     bool firstCycle = true;
     for (;;) {
         // Querying and resetting an in-process semaphore and stopping a timer cannot fail, so
-        // their reports (10037, 10039, 10038) are never made.
+        // none of them is checked.
         if (cycle.delay->query() > 0) {
             if (!firstCycle && timer.running()) {
                 timer.stop();

@@ -77,7 +77,7 @@ int32_t ClockMovedBack() {
 void RunClockTick() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     gPreviousClockReading = gCurrentClockReading;
-    // Reading the clock cannot fail here, so no error is reported for it.
+    // Reading the clock has no failure, so there is nothing to check.
     gCurrentClockReading = QueryDateTime();
     const DATETIME& previous = gPreviousClockReading;
     const DATETIME& current = gCurrentClockReading;

@@ -119,7 +119,7 @@ bool FileIsFree(const std::string& path) {
 
 void RunFileCheck() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    // Reading the clock cannot fail here, so its report (10035) is never made.
+    // Reading the clock has no failure, so there is nothing to check.
     const DATETIME now = QueryDateTime();
     char stamp[kStampBufferSize];
     if (FormatDateTime(now, stamp, sizeof stamp, DATE_MODE_LONG_YEAR, gIntlDates) != 0) {

@@ -107,7 +107,8 @@ void ReportStep(int messageNumber, long code, int line, bool log) {
     ReportError(messageNumber, code, kModule, line, log, true);
 }
 
-// Step 9: the log file named by LOG FILE, or QEL.LOG when that is no valid file name.
+// Opens the log file named by LOG FILE, or QEL.LOG when that is no valid file name, and puts
+// the write position at its end.
 int OpenStartupLog() {
     const bool truncate = (gParms & PARMS_TRUNCATE_LOG) != 0;
     int fd = OpenLogFile(gLogFileName, truncate);
@@ -126,7 +127,7 @@ int OpenStartupLog() {
         WriteLogLine(QelString(kMsgIllegalLogName).c_str());
         WarningBox(QelString(kMsgIllegalLogName).c_str());
     }
-    // Step 10.
+    // New lines go after the old ones (a truncated log is empty already).
     const int64_t position = SeekFile(fd, 0, SEEK_END);
     if (position < 0) {
         ReportStep(kMsgPositioningLog, -position, __LINE__, false);
@@ -145,7 +146,7 @@ void WriteBanner() {
     WriteLogLine("");
 }
 
-// Step 17: QEL.DAT, created with its header when missing.
+// Opens QEL.DAT, created with its header when missing.
 int OpenDataFile() {
     FileOpenMode mode;
     mode.access = FileAccess::ReadWrite;
@@ -182,9 +183,10 @@ void RegisterAtStart() {
     }
 }
 
-// Step 23: the five in-process event semaphores.
+// The five in-process event semaphores. Making one cannot fail (it is memory of this process),
+// so this always returns 0; it returns a result all the same so that the start checks every
+// step alike.
 int CreateEventSemaphores() {
-    // Creating an in-process semaphore cannot fail; its reports (10007, 10036) are never made.
     gOwnedCheckJobQSem = std::make_unique<EventSem>("\\SEM32\\QEL\\CHECK\\JOBQ", false);
     gOwnedClockSem = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK", false);
     gOwnedClockDelaySem = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK\\DELAY", true);
@@ -198,7 +200,7 @@ int CreateEventSemaphores() {
     return 0;
 }
 
-// Step 24: the input queue (the socket other processes write to) and the termination queue.
+// The input queue (the socket other processes write to) and the termination queue.
 int CreateQueues() {
     gOwnedInputQueue = std::make_unique<InputQueue>();
     gOwnedInputQueue->setLogHook([](const std::string& text) { WriteLogLine(text.c_str()); });
@@ -219,7 +221,8 @@ int CreateQueues() {
     return 0;
 }
 
-// Step 26: the six worker threads, the request server last.
+// The six worker threads, the request server last, so that no request is taken before the
+// threads that carry it out run.
 int StartWorkerThreads() {
     struct Start {
         WorkerThread* thread;
@@ -293,19 +296,20 @@ void CloseAfterLoop() {
 }
 
 int RunStart(int argc, char** argv) {
-    // 1. The single-instance semaphore.
+    // The single-instance semaphore: its name is taken by the first instance only.
     std::string why;
     const int semRc = gMainSem.create(kMainSemName, &why);
-    // 2. The exit-list routine.
+    // From here on every end of the process, early or late, runs the clean-up.
     std::atexit(MainExitRoutine);
-    // 3. The start-up copy, kept when one is there already. Only the instance that holds the
-    // semaphore takes it: a second start must leave the running one's files alone.
+    // The start-up copy of the data file, kept when one is there already. Only the instance
+    // that holds the semaphore takes it: a second start must leave the running one's files
+    // alone.
     if (semRc == 0) {
         CopyFile(kDataFileName, kStartupCopyName, false);
     }
-    // 4. Presentation Manager.
+    // The application comes before any box, so that the boxes below can be shown.
     gWindow->InitializeApplication(argc, argv);
-    // 5.
+    // A second instance says that one runs already and ends, touching nothing of it.
     if (semRc == ERROR_DUPLICATE_NAME) {
         ErrorBox(QelString(kMsgAlreadyActive).c_str());
         return QEL_EXIT_ALREADY_ACTIVE;
@@ -317,30 +321,30 @@ int RunStart(int argc, char** argv) {
         ReportStep(kMsgCreatingSemaphore, semRc, __LINE__, false);
         return QEL_EXIT_SEMAPHORES;
     }
-    // 6.
+    // The program's name, version and title, which the profile, the log and the windows use.
     CopyText(gAppName, sizeof gAppName, QelString(775));
     CopyText(gVersionText, sizeof gVersionText, QelString(701));
     CopyText(gMainTitle, sizeof gMainTitle, QelString(776));
     gWindow->ScreenSize(&gScreenCx, &gScreenCy);
-    // 7. QEL.INI and the settings.
+    // QEL.INI and the settings.
     gOwnedProfile = std::make_unique<Profile>();
     gOwnedProfile->Open(kProfileName);
     gHini = gOwnedProfile.get();
     LoadSettings();
-    // 8. The options override the settings in memory.
+    // The options override the settings in memory (QEL.INI keeps its own values).
     const CommandLineOptions options = ReadCommandLineOptions(argc, argv);
-    // 9, 10. The log file.
+    // The log file, before anything is logged.
     if (const int rc = OpenStartupLog(); rc != 0) {
         return rc;
     }
-    // 11, 12. The window class and the custom controls.
+    // The custom controls, which the dialogs and notebooks need.
     if (const int rc = gWindow->RegisterCustomControls(); rc != 0) {
         ReportStep(kMsgCustomControls, rc, __LINE__, true);
         return QEL_EXIT_CUSTOM_CONTROLS;
     }
-    // 13. The main window.
+    // The main window, which takes the boxes that worker threads ask for.
     gWindow->CreateMainWindow(gMainTitle);
-    // 14. Help.
+    // Help; without it the scheduler runs on, after a warning.
     switch (gWindow->CreateHelpInstance(gMainTitle)) {
     case HELP_NOT_CREATED: WarningBox(QelString(kMsgHelpNotAvailable).c_str()); break;
     case HELP_REPORTED_ERROR:
@@ -349,40 +353,39 @@ int RunStart(int argc, char** argv) {
         break;
     default: break;
     }
-    // 15, 16.
+    // The status lines of the settings and the log's banner for this start.
     FillSettingStatusLines();
     WriteBanner();
-    // 17. The data file.
     if (const int rc = OpenDataFile(); rc != 0) {
         return rc;
     }
-    // 18. The start time, status lines 0 to 2 and the load.
+    // The start time, the status lines of the start and the definitions from the data file.
     gStartTime = QueryDateTime();
     gCurrentClockReading = gStartTime;
     FillStartStatusLines();
     if (const int32_t rc = LoadDataFile(); rc != 0) {
         return rc;
     }
-    // 19. Sentrex.
+    // The registration with the Sentrex monitoring service, when it runs.
     RegisterAtStart();
-    // 20, 21. The system menu, accelerators and the Window List belong to the window; the
-    // process id is kept here.
+    // The scheduler's own process id, kept with the engine's state.
     gProcessId = static_cast<int32_t>(getpid());
-    // 22.
+    // A word among the options that means nothing: the help panel of the options says which
+    // there are.
     if (options.unknownWord) {
         gWindow->ShowHelpPanel(kHelpPanelOptions);
     }
-    // 23 to 25: semaphores, queues; the in-process mutexes exist from the start of the process
-    // and cannot fail, so their reports are never made.
+    // The semaphores and queues the worker threads wait on, before the threads start. The
+    // in-process mutexes need no step: they exist from the start of the process.
     if (const int rc = CreateEventSemaphores(); rc != 0) {
         return rc;
     }
     if (const int rc = CreateQueues(); rc != 0) {
         return rc;
     }
-    // 26.
     StartWorkerThreads();
-    // 27, 28.
+    // The main window appears, at its saved place or in the middle of the screen, once
+    // everything behind it runs.
     PlaceMainWindow();
     if (gStartMinimized) {
         gWindow->MinimizeMainWindow();

@@ -172,18 +172,19 @@ int32_t AbandonRegistration(SentrexClientContext* context, int32_t result) {
 }
 
 int32_t Register(SentrexRegistration* registration) {
-    // 1. The flag word.
+    // Flags that contradict each other are refused before anything is made.
     if (CheckSentrexFlags(registration->flags) != 0) {
         return SX_RC_BAD_FLAGS;
     }
-    // 2. Every text ends within its field; the result starts clear.
+    // Every text ends within its field, so nothing later reads past one; the result starts
+    // clear.
     registration->workingDirectory[sizeof registration->workingDirectory - 1] = '\0';
     registration->parameters[sizeof registration->parameters - 1] = '\0';
     registration->programPath[sizeof registration->programPath - 1] = '\0';
     registration->title[sizeof registration->title - 1] = '\0';
     registration->result = 0;
 
-    // 3. The context of this process.
+    // The context of this process, in the list from here on so that the exit routine finds it.
     void* block = AllocMemory(sizeof(SentrexClientContext));
     if (block == nullptr) {
         return SX_RC_PIPE_FAILED;   // AllocMemory has reported it
@@ -196,32 +197,33 @@ int32_t Register(SentrexRegistration* registration) {
     DiagnosticText(context, "pPIB->pib_pchenv: ", FirstEnvironmentName());
     AppendContext(context);
 
-    // 4.
+    // From here on an end of the process releases what the registration holds.
     AddExitRoutine();
 
     const WaitBudget budget;
     const std::string_view id(registration->registrationId,
                               strnlen(registration->registrationId, sizeof registration->registrationId));
-    // 5. The service's pipe.
+    // The service's pipe, where the registration is sent.
     int rc = context->servicePipe.open(kSentrexPipeName, budget.left());
     if (rc != 0) {
         Diagnostic(context, "Open Name Pipe RC: %ld", rc);
         return AbandonRegistration(context, SX_RC_PIPE_FAILED);
     }
-    // 6. The own mutex, owned from its creation. Holding it also makes this process the only
-    // one that may replace a socket file a crash left at the own pipe's name.
+    // The own mutex, owned from its creation and held while the registration lasts. Holding it
+    // also makes this process the only one that may replace a socket file a crash left at the
+    // own pipe's name.
     context->mutexName = SentrexClientMutexName(id);
     rc = context->mutex.create(context->mutexName, true);
     if (rc != 0) {
         Diagnostic(context, "Create Mutex Sema4 RC: %ld", rc);
         return AbandonRegistration(context, SX_RC_MUTEX_FAILED);
     }
-    // 7. The own pipe.
+    // The own pipe, which the service opens once it has the registration.
     rc = context->ownPipe.create(SentrexClientPipeName(id));
     if (rc != 0) {
         return AbandonRegistration(context, SX_RC_PIPE_FAILED);
     }
-    // 8. The transaction; the reply's content is not examined.
+    // The registration goes to the service; the reply's content is not examined.
     char reply[kSentrexReplyMax];
     size_t received = 0;
     rc = context->servicePipe.transact(registration, sizeof *registration, reply, sizeof reply, &received,
@@ -231,35 +233,36 @@ int32_t Register(SentrexRegistration* registration) {
         Diagnostic(context, "Bytes Read From Name Pipe RC: %ld", static_cast<long>(received));
         return AbandonRegistration(context, SX_RC_PIPE_FAILED);
     }
-    // 9. The acknowledgement, with its terminating NUL.
+    // The acknowledgement, with its terminating NUL.
     rc = context->servicePipe.write(kSentrexAckText, kSentrexAckSize, budget.left());
     if (rc != 0) {
         Diagnostic(context, "Write to Name Pipe RC: %ld", rc);
         Diagnostic(context, "Bytes Written to Name Pipe RC: %ld", 0);
         return AbandonRegistration(context, SX_RC_PIPE_FAILED);
     }
-    // 10.
+    // The service's pipe is done with; the rest goes over the own pipe.
     rc = context->servicePipe.close();
     if (rc != 0) {
         Diagnostic(context, "Close Named Pipe RC: %ld", rc);
         return AbandonRegistration(context, SX_RC_PIPE_FAILED);
     }
-    // 11. The service opens the own pipe once.
+    // The service opens the own pipe once.
     rc = context->ownPipe.connect(budget.left());
     if (rc != 0) {
         return AbandonRegistration(context, SX_RC_CONNECT_FAILED);
     }
-    // 12. Its message is read and not examined; a service that has hung up already after
+    // Its message is read and not examined; a service that has hung up already after
     // writing nothing reads as an end of file.
     rc = context->ownPipe.read(reply, sizeof reply, &received, budget.left());
     if (rc != 0 && rc != IPC_PEER_GONE) {
         return AbandonRegistration(context, SX_RC_READ_FAILED);
     }
-    // 13. On failure the pipe stays open, the mutex owned and the context registered.
+    // The service holds the registration by now, so a failed disconnect undoes nothing: the
+    // pipe stays open, the mutex owned and the context listed, for the exit routine to release.
     if (context->ownPipe.disconnect() != 0) {
         return SX_RC_DISCONNECT_FAILED;
     }
-    // 14. The context stays in the list and the mutex stays owned.
+    // The context stays in the list and the mutex stays owned while the registration lasts.
     context->ownPipe.close();
     return SX_RC_OK;
 }

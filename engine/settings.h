@@ -66,7 +66,7 @@ extern bool gIntlDates;
 
 class Profile;
 
-// The open profile QEL.INI of the current directory (opened by the start, step 7), or nullptr.
+// The open profile QEL.INI of the current directory (opened at the start), or nullptr.
 extern Profile* gHini;
 
 // Reads every key of QEL.INI into the settings, writing missing keys with their defaults. An

@@ -57,8 +57,7 @@ void SetJobTerminationLinks(const TaskNode& task, int32_t result) {
 }
 
 void ProcessTerminationNotice(const TerminationNotice& notice) {
-    // The mutex is in-process: requesting and releasing it cannot fail, so the reports
-    // "DosRequestMutexSem(Q) error" and "DosReleaseMutexSem(Q) error" are never made.
+    // The queue mutex is in-process: taking and releasing it cannot fail, so neither is checked.
     std::lock_guard<MutexSem> holdQueue(gTermQueueMutex);
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     if ((gParms & PARMS_ALARM) != 0) {
@@ -141,7 +140,7 @@ int32_t StartStampSeconds(const char* stamp, size_t fieldSize, bool internationa
 void ExpireIndependentSessions() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     const int64_t limit = (static_cast<int64_t>(gIndSessCheck) + 1) * 30;
-    // Reading the clock cannot fail here, so its report (10035) is never made.
+    // Reading the clock has no failure, so there is nothing to check.
     const DATETIME now = QueryDateTime();
     int64_t nowSeconds = 0;
     const bool nowKnown = CalendarSecondsOfReading(now, &nowSeconds) == 0;

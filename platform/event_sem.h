@@ -16,8 +16,7 @@ inline constexpr int SEM_CLOSED = -2;   // the semaphore was closed (shutdown): 
 inline constexpr int32_t SEM_INDEFINITE_WAIT = -1;
 
 // Mutex semaphores used inside the process are plain std::mutex. Requesting or releasing one
-// cannot fail, so the code that takes one has no error path: the reports for a failed mutex
-// request or release are never produced.
+// cannot fail, so the code that takes one has no error path.
 using MutexSem = std::mutex;
 
 class EventSem {
