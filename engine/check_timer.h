@@ -3,6 +3,7 @@
 // whenever the thread's DELAY semaphore is found posted at the top of a cycle, a wait on the
 // own semaphore, and one unit of work under the thread's mutex.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,7 @@ uint32_t CheckIntervalMs(uint32_t index);
 struct CheckCycle {
     EventSem* own = nullptr;          // \SEM32\QEL\CLOCK or \SEM32\QEL\FILE
     EventSem* delay = nullptr;        // \SEM32\QEL\CLOCK\DELAY or \SEM32\QEL\FILE\DELAY
-    const uint32_t* intervalIndex = nullptr;   // gClockCheck or gFileCheck, read at each restart
+    const std::atomic<uint32_t>* intervalIndex = nullptr;  // gClockCheck or gFileCheck, read at each restart
     MutexSem* mutex = nullptr;
     bool resetDelayBeforeStart = true;         // the clock thread resets DELAY first, the file thread after
     // Report lines of the thread for a timer that cannot be started and a failed wait.

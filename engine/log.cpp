@@ -47,7 +47,8 @@ void EnsureOnlineLogLocked() {
     if (gOnlineLog != nullptr || (gParms2 & PARMS2_NO_ONLINE_LOG) != 0) {
         return;
     }
-    const uint32_t kilobytes = (gLogSize <= static_cast<uint32_t>(kMaxLogSize) ? gLogSize : kDefaultLogSize) + 1;
+    const uint32_t size = gLogSize;
+    const uint32_t kilobytes = (size <= static_cast<uint32_t>(kMaxLogSize) ? size : kDefaultLogSize) + 1;
     gOnlineLog = new (std::nothrow) uint8_t[kilobytes * 1024];
     if (gOnlineLog == nullptr) {
         return;   // lines go to the file only until a later line gets the block

@@ -512,6 +512,24 @@ bool StopWorkerThreads() {
     return allEnded;
 }
 
+void ForgetFinishedRun() {
+    gMainSem.close();
+    gStopStarted = false;
+    gInputQueue = nullptr;
+    gTerminationQueue = nullptr;
+    gCheckJobQSem = gClockSem = gClockDelaySem = gFileSem = gFileDelaySem = nullptr;
+    gOwnedInputQueue.reset();
+    gOwnedTerminationQueue.reset();
+    gOwnedCheckJobQSem.reset();
+    gOwnedClockSem.reset();
+    gOwnedClockDelaySem.reset();
+    gOwnedFileSem.reset();
+    gOwnedFileDelaySem.reset();
+    gHini = nullptr;
+    gOwnedProfile.reset();
+    gWindow = nullptr;
+}
+
 void FreeAllData() {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);

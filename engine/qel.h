@@ -58,6 +58,11 @@ bool StopSequenceStarted();
 // not is logged).
 bool StopWorkerThreads();
 
+// Closes what a finished QelMain keeps for the rest of the process (the single-instance
+// semaphore, the stop-sequence flag, the semaphores and queues it made), so that the same
+// process may run the scheduler again, as the tests do.
+void ForgetFinishedRun();
+
 // Releases every in-memory record and the on-line log buffer.
 void FreeAllData();
 

@@ -3,6 +3,7 @@
 #include "engine/settings.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/engine_state.h"
@@ -16,15 +17,15 @@ const char* const CHECK_INTERVAL_TEXTS[kIntervalCount] = {
 char gLogFileName[kFileNameSize] = "QEL.LOG";
 char gSnapshotLogFileName[kFileNameSize] = "QELLOG.SNP";
 char gSnapshotStatusFileName[kFileNameSize] = "QELSTA.SNP";
-uint32_t gIndSessCheck = kDefaultIntervalIndex;
-uint32_t gFileCheck = kDefaultIntervalIndex;
-uint32_t gClockCheck = kDefaultIntervalIndex;
-uint32_t gLogSize = kDefaultLogSize;
+std::atomic<uint32_t> gIndSessCheck{kDefaultIntervalIndex};
+std::atomic<uint32_t> gFileCheck{kDefaultIntervalIndex};
+std::atomic<uint32_t> gClockCheck{kDefaultIntervalIndex};
+std::atomic<uint32_t> gLogSize{kDefaultLogSize};
 int32_t gConsoleCoordinates[16] = {};
-uint8_t gParms = kDefaultParms;
-uint8_t gParms2 = kDefaultParms2;
-uint8_t gRestart = kDefaultRestart;
-uint8_t gBusDays = kDefaultBusDays;
+std::atomic<uint8_t> gParms{kDefaultParms};
+std::atomic<uint8_t> gParms2{kDefaultParms2};
+std::atomic<uint8_t> gRestart{kDefaultRestart};
+std::atomic<uint8_t> gBusDays{kDefaultBusDays};
 uint8_t gFontDlg[kFontDlgSize] = {};
 
 bool gNoRestart = false;
@@ -54,6 +55,7 @@ constexpr const char* kKeyFontDlg = "FONTDLG";
 constexpr int kVersionKeySize = 6;
 
 // One key of the profile: where its value lives in memory, how it is stored and its default.
+// A flag byte or a ULONG setting lives in an atomic (byte or index); the others in value.
 struct SettingKey {
     const char* key;
     enum Kind { Text, Binary } kind;
@@ -61,6 +63,8 @@ struct SettingKey {
     size_t size;
     void (*setDefault)();
     uint32_t maxValue;   // for a ULONG index: the largest value taken as it is (0: no limit)
+    std::atomic<uint8_t>* byte = nullptr;
+    std::atomic<uint32_t>* index = nullptr;
 };
 
 void DefaultLogFile() { std::strcpy(gLogFileName, "QEL.LOG"); }
@@ -91,17 +95,16 @@ const SettingKey kKeys[] = {
     {kKeySnapshotLog, SettingKey::Text, gSnapshotLogFileName, sizeof gSnapshotLogFileName, DefaultSnapshotLog, 0},
     {kKeySnapshotStatus, SettingKey::Text, gSnapshotStatusFileName, sizeof gSnapshotStatusFileName,
      DefaultSnapshotStatus, 0},
-    {kKeyIndSessCheck, SettingKey::Binary, &gIndSessCheck, sizeof gIndSessCheck, DefaultIndSessCheck,
-     kIntervalCount - 1},
-    {kKeyFileCheck, SettingKey::Binary, &gFileCheck, sizeof gFileCheck, DefaultFileCheck, kIntervalCount - 1},
-    {kKeyClockCheck, SettingKey::Binary, &gClockCheck, sizeof gClockCheck, DefaultClockCheck, kIntervalCount - 1},
-    {kKeyLogSize, SettingKey::Binary, &gLogSize, sizeof gLogSize, DefaultLogSize, kMaxLogSize},
+    {kKeyIndSessCheck, SettingKey::Binary, nullptr, 4, DefaultIndSessCheck, kIntervalCount - 1, nullptr, &gIndSessCheck},
+    {kKeyFileCheck, SettingKey::Binary, nullptr, 4, DefaultFileCheck, kIntervalCount - 1, nullptr, &gFileCheck},
+    {kKeyClockCheck, SettingKey::Binary, nullptr, 4, DefaultClockCheck, kIntervalCount - 1, nullptr, &gClockCheck},
+    {kKeyLogSize, SettingKey::Binary, nullptr, 4, DefaultLogSize, kMaxLogSize, nullptr, &gLogSize},
     {kKeyConsoleCoordinates, SettingKey::Binary, gConsoleCoordinates, sizeof gConsoleCoordinates,
      DefaultConsoleCoordinates, 0},
-    {kKeyParms2, SettingKey::Binary, &gParms2, sizeof gParms2, DefaultParms2, 0},
-    {kKeyParms, SettingKey::Binary, &gParms, sizeof gParms, DefaultParms, 0},
-    {kKeyRestart, SettingKey::Binary, &gRestart, sizeof gRestart, DefaultRestart, 0},
-    {kKeyBusDays, SettingKey::Binary, &gBusDays, sizeof gBusDays, DefaultBusDays, 0},
+    {kKeyParms2, SettingKey::Binary, nullptr, 1, DefaultParms2, 0, &gParms2},
+    {kKeyParms, SettingKey::Binary, nullptr, 1, DefaultParms, 0, &gParms},
+    {kKeyRestart, SettingKey::Binary, nullptr, 1, DefaultRestart, 0, &gRestart},
+    {kKeyBusDays, SettingKey::Binary, nullptr, 1, DefaultBusDays, 0, &gBusDays},
     {kKeyFontDlg, SettingKey::Binary, gFontDlg, sizeof gFontDlg, DefaultFontDlg, 0},
 };
 
@@ -124,6 +127,14 @@ int WriteKey(Profile& profile, const SettingKey& key) {
     if (key.kind == SettingKey::Text) {
         return profile.WriteString(gAppName, key.key, static_cast<const char*>(key.value));
     }
+    if (key.byte != nullptr) {
+        const uint8_t byte = key.byte->load();
+        return profile.WriteData(gAppName, key.key, &byte, sizeof byte);
+    }
+    if (key.index != nullptr) {
+        const uint32_t index = key.index->load();
+        return profile.WriteData(gAppName, key.key, &index, sizeof index);
+    }
     return profile.WriteData(gAppName, key.key, key.value, key.size);
 }
 
@@ -133,13 +144,23 @@ bool ReadKey(const Profile& profile, const SettingKey& key) {
     if (key.kind == SettingKey::Text) {
         return profile.QueryString(gAppName, key.key, static_cast<char*>(key.value), key.size) >= 0;
     }
-    if (profile.QueryData(gAppName, key.key, key.value, key.size) != 0) {
-        return false;
+    if (key.byte != nullptr) {
+        uint8_t byte = 0;
+        if (profile.QueryData(gAppName, key.key, &byte, sizeof byte) != 0) return false;
+        key.byte->store(byte);
+        return true;
     }
-    if (key.maxValue != 0 && *static_cast<uint32_t*>(key.value) > key.maxValue) {
-        key.setDefault();
+    if (key.index != nullptr) {
+        uint32_t index = 0;
+        if (profile.QueryData(gAppName, key.key, &index, sizeof index) != 0) return false;
+        if (key.maxValue != 0 && index > key.maxValue) {
+            key.setDefault();
+        } else {
+            key.index->store(index);
+        }
+        return true;
     }
-    return true;
+    return profile.QueryData(gAppName, key.key, key.value, key.size) == 0;
 }
 
 }  // namespace
@@ -172,6 +193,17 @@ int LoadSettings() {
         }
     }
     return rc;
+}
+
+void DefaultAllSettings() {
+    for (const SettingKey& key : kKeys) {
+        key.setDefault();
+    }
+    gNoRestart = false;
+    gNoRequeue = false;
+    gStartMinimized = false;
+    gIntlDates = false;
+    gHini = nullptr;
 }
 
 CommandLineOptions ReadCommandLineOptions(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // The scheduler's settings (QEL.INI, application "QEL") and command-line options, read by
 // LoadSettings at start and changed by the System Configuration pages while it runs.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // PARMS bits.
@@ -36,19 +37,25 @@ constexpr int kFontDlgSize = 168;
 
 extern const char* const CHECK_INTERVAL_TEXTS[kIntervalCount];   // "0:30" .. "10:00"
 
+// Who may touch which setting. The texts (the log and snapshot file names), the console
+// coordinates and FONTDLG are read and written under the engine lock, or before the worker
+// threads start. The flag bytes (PARMS, PARMS 2, RESTART, BUS DAYS), the three check intervals
+// and LOG SIZE are read by worker threads while the main thread's pages change them: they are
+// atomic, each read and write whole; a flag change of one bit is one atomic |= or &=.
 extern char gLogFileName[kFileNameSize];
 extern char gSnapshotLogFileName[kFileNameSize];
 extern char gSnapshotStatusFileName[kFileNameSize];
-extern uint32_t gIndSessCheck;
-extern uint32_t gFileCheck;
-extern uint32_t gClockCheck;
-extern uint32_t gLogSize;
+extern std::atomic<uint32_t> gIndSessCheck;
+extern std::atomic<uint32_t> gFileCheck;
+extern std::atomic<uint32_t> gClockCheck;
+extern std::atomic<uint32_t> gLogSize;
 extern int32_t gConsoleCoordinates[16];     // x, y, cx, cy: main window, Log, Status, Running
-extern uint8_t gParms;
-extern uint8_t gParms2;
-extern uint8_t gRestart;
-extern uint8_t gBusDays;                    // bit n = weekday n (0 Sunday) is a business day
+extern std::atomic<uint8_t> gParms;
+extern std::atomic<uint8_t> gParms2;
+extern std::atomic<uint8_t> gRestart;
+extern std::atomic<uint8_t> gBusDays;       // bit n = weekday n (0 Sunday) is a business day
 extern uint8_t gFontDlg[kFontDlgSize];
+static_assert(std::atomic<uint8_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
 // Defaults of the keys that have one of their own.
 constexpr uint32_t kDefaultIntervalIndex = 1;   // IND SESS CHECK, FILE CHECK, CLOCK CHECK: 1:00
@@ -73,6 +80,10 @@ extern Profile* gHini;
 // interval index above 19 or a LOG SIZE above 63 found in the profile is taken as the key's
 // default. Returns the result of the last profile call (0 or a negative code).
 int LoadSettings();
+
+// Every setting at its default, as a first run without QEL.INI has them, the command-line
+// options off and no open profile.
+void DefaultAllSettings();
 
 // The options that the command line gave, and whether a word that is no option was met.
 struct CommandLineOptions {

@@ -57,6 +57,10 @@ ConsoleScrollState& ScrollOf(ConsoleKind console) {
 
 }  // namespace
 
+void ResetConsoleScrollStates() {
+    for (ConsoleScrollState& state : gScroll) state = ConsoleScrollState{};
+}
+
 // The area the lines are drawn in.
 class ConsoleText : public QWidget {
 public:

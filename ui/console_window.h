@@ -43,6 +43,10 @@ struct ConsoleIdentity {
 };
 const ConsoleIdentity& IdentityOf(ConsoleKind console);
 
+// Every console's top line, offset and sizes back to a first opening: a new main window is a
+// new run of the consoles.
+void ResetConsoleScrollStates();
+
 class ConsoleFrame : public QMdiSubWindow {
 public:
     ConsoleFrame(ConsoleKind console, MainWindow* main);

@@ -118,7 +118,8 @@ ConsoleKind ConsoleOfCommand(int command) {
 
 void WriteParmsSetting() {
     if (gHini != nullptr) {
-        gHini->WriteData(gAppName, "PARMS", &gParms, sizeof gParms);
+        const uint8_t parms = gParms;
+        gHini->WriteData(gAppName, "PARMS", &parms, sizeof parms);
     }
 }
 
@@ -174,6 +175,7 @@ MainWindow* MainWindowInstance() {
 
 MainWindow::MainWindow(const QString& title) : ControlWindow(this), client_(new QMdiArea(this)) {
     gMainWindowInstance = this;
+    ResetConsoleScrollStates();
     SetMainWindowHandle(Handle());
     setWindowTitle(title);
     setCentralWidget(client_);

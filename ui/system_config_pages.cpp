@@ -39,6 +39,10 @@ void WriteSettingData(const char* key, const void* data, size_t size) {
     }
 }
 
+void WriteSettingByte(const char* key, uint8_t value) {
+    WriteSettingData(key, &value, sizeof value);
+}
+
 void WriteSettingString(const char* key, const char* value) {
     if (gHini != nullptr) {
         gHini->WriteString(gAppName, key, value);
@@ -129,7 +133,7 @@ struct IntervalSetting {
     int slider;
     int field;
     const char* label;
-    uint32_t* live;
+    std::atomic<uint32_t>* live;
     const char* key;
     int logText;
     int statusText;
@@ -250,7 +254,7 @@ enum class BoxDefault { Off, On, Kept };
 struct BitBox {
     int id;
     const char* text;
-    uint8_t* byte;
+    std::atomic<uint8_t>* byte;
     uint8_t bit;
     BoxDefault byDefault;
     const char* secondLine;   // a text that continues the box's text below it, or nullptr
@@ -260,7 +264,7 @@ struct BitBox {
 // keep their value; an owned bit without a box becomes 0).
 struct ByteKey {
     const char* key;
-    uint8_t* byte;
+    std::atomic<uint8_t>* byte;
     uint8_t owned;
 };
 
@@ -339,7 +343,7 @@ protected:
                     }
                 }
                 *key.byte = value;
-                WriteSettingData(key.key, key.byte, 1);
+                WriteSettingByte(key.key, *key.byte);
             }
         }
         WriteLogLine(QelString(spec_.logText).c_str());
@@ -505,7 +509,7 @@ protected:
             {
                 std::lock_guard<std::recursive_mutex> hold(gEngineLock);
                 gRestart = static_cast<uint8_t>((gRestart & ~BLOCKED_QUEUE_MASK) | bits);
-                WriteSettingData("RESTART", &gRestart, 1);
+                WriteSettingByte("RESTART", gRestart);
             }
             WriteLogLine(QelString(14213).c_str());
             optionChanged_ = false;
@@ -544,7 +548,8 @@ private:
             ReleaseOnlineLog();
             LogLabelled(14211, text, "K");
             SetStatusLine(6, 14212, text, "K");
-            WriteSettingData("LOG SIZE", &gLogSize, sizeof gLogSize);
+            const uint32_t size = gLogSize;
+            WriteSettingData("LOG SIZE", &size, sizeof size);
         }
         RepaintStatusConsole();
     }
@@ -656,7 +661,7 @@ protected:
             for (const SnapshotFile& file : kSnapshotFiles) {
                 SetLiveName(file.live, ControlText(file.field));
             }
-            WriteSettingData("PARMS 2", &gParms2, 1);
+            WriteSettingByte("PARMS 2", gParms2);
             for (const SnapshotFile& file : kSnapshotFiles) {
                 WriteSettingString(file.key, file.live);
             }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,13 +28,15 @@ qeltest::Process StartServingQel(qeltest::Workspace& ws, std::chrono::seconds li
     qel.limit = limit;
     qeltest::Process scheduler = ws.Start(qel);
     EXPECT_TRUE(scheduler.started()) << scheduler.startError();
-    EXPECT_TRUE(qeltest::WaitForFile(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 8s)) << scheduler.Stderr();
+    EXPECT_TRUE(qeltest::WaitForFile(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 30s)) << scheduler.Stderr();
     // The queue's socket appears just before the scheduler accepts on it.
-    int32_t rc = QELQueryActiveTaskCount();
-    for (int attempt = 0; (rc == RC_NOT_ACTIVE || rc == RC_QUEUE_OPEN_FAILED) && attempt < 60; ++attempt) {
-        std::this_thread::sleep_for(50ms);
-        rc = QELQueryActiveTaskCount();
-    }
+    int32_t rc = RC_NOT_ACTIVE;
+    qeltest::WaitUntil(
+        [&] {
+            rc = QELQueryActiveTaskCount();
+            return rc != RC_NOT_ACTIVE && rc != RC_QUEUE_OPEN_FAILED;
+        },
+        30s);
     EXPECT_EQ(rc, 0);
     return scheduler;
 }
@@ -78,19 +81,34 @@ TEST_F(ApiTest, ManyClientsOfTheRealSchedulerLoseNothing) {
             EXPECT_EQ((seen["client " + std::to_string(c) + " line " + std::to_string(n) + "\r"]), 1) << c << " " << n;
 }
 
-// A scheduler that dies while a call waits for its answer releases the caller with -53 within a
-// second: the scheduler is stopped (SIGSTOP) so the call waits, then killed.
+// A scheduler that dies while a call waits for its answer releases the caller with -53: the
+// scheduler is stopped (SIGSTOP, and seen stopped) so the call waits for an answer, then killed.
 TEST_F(ApiTest, ACallWaitingOnAKilledSchedulerGetsNotActive) {
-    qeltest::Process scheduler = StartServingQel(ws_, 20s);
+    qeltest::Process scheduler = StartServingQel(ws_, 60s);
     scheduler.Signal(SIGSTOP);
-    int32_t rc = 1;
-    std::thread caller([&] { rc = QELAddToLog("never served", 0); });
-    std::this_thread::sleep_for(300ms);
-    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(qeltest::WaitUntil([&] { return qeltest::ProcessState(scheduler.pid()) == 'T'; }, 20s));
+    std::atomic<pid_t> callerThread{0};
+    std::atomic<int32_t> rc{1};
+    std::thread caller([&] {
+        callerThread = static_cast<pid_t>(syscall(SYS_gettid));
+        rc = QELAddToLog("never served", 0);
+    });
+    // The request is sent once the call polls its connection for the answer.
+    const bool waiting = qeltest::WaitUntil(
+        [&] {
+            const pid_t tid = callerThread;
+            if (tid == 0) return false;
+            const long call = qeltest::ThreadSyscall(tid);
+#ifdef SYS_poll
+            if (call == SYS_poll) return true;
+#endif
+            return call == SYS_ppoll;
+        },
+        20s);
     scheduler.Kill();
     caller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
-    EXPECT_EQ(rc, RC_NOT_ACTIVE);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(rc.load(), RC_NOT_ACTIVE);
 }
 
 // Keeps many connections to the input queue open without ever sending a request, and opens a

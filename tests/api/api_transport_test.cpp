@@ -209,7 +209,10 @@ TEST_F(ApiCutTest, AProgramOfThreeHundredCharactersArrivesAsItsFirst259) {
     std::memset(task.program, 'p', 300);  // runs on into the parameters
     ASSERT_EQ(QELAddTask(&task, 0), 0);
     EXPECT_EQ(strnlen(task.program, sizeof task.program), 259u);
-    const TaskData& sent = Received().back().block.data.task;
+    // Received() answers a copy: keep it, so the checks read live memory.
+    const auto received = Received();
+    ASSERT_FALSE(received.empty());
+    const TaskData& sent = received.back().block.data.task;
     EXPECT_EQ(std::string(sent.program), std::string(259, 'p'));
     EXPECT_EQ(std::string(sent.calendar.weekdayCodes), "RRRRRRR");
 }

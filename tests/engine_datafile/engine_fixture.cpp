@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/data_file.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -19,11 +20,8 @@ namespace datafile_test {
 namespace {
 
 void ResetEngine() {
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    ResetEngineState();
     gRestart = 0;
-    gNoRestart = false;
-    gNoRequeue = false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -104,18 +105,8 @@ protected:
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
     static void Clear() {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        FreeAllLists();
-        ReleaseOnlineLog();
-        SetClockForTesting(nullptr);
-        gChildSessionCount = 0;
-        gIndependentSessionCount = 0;
-        gQueuedTaskCount = 0;
-        gRestart = 0xD4;
+        ResetEngineState();
         gParms = 0;
-        gPreviousClockReading = {};
-        gCurrentClockReading = {};
-        gCheckWindowSpansMidnight = false;
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
     }

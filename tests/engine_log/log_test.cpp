@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "platform/clock.h"
@@ -36,12 +37,8 @@ DATETIME FixedReading() {
 class LogTest : public testing::Test {
 protected:
     void SetUp() override {
+        ResetEngineState();
         SetClockForTesting(FixedReading);
-        gParms = kDefaultParms;
-        gParms2 = 0;
-        gLogSize = kDefaultLogSize;
-        gIntlDates = false;
-        ReleaseOnlineLog();
         ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
         OpenLog("QEL.LOG");
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/settings.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
@@ -15,12 +16,13 @@ namespace {
 class Settings : public testing::Test {
 protected:
     void SetUp() override {
+        ResetEngineState();
         gScreenCx = 1024;
         gScreenCy = 768;
         path_ = ws_.File("QEL.INI");
     }
 
-    void TearDown() override { gHini = nullptr; }
+    void TearDown() override { ResetEngineState(); }
 
     // Loads the settings from the file as it is now and returns the profile as written after.
     void Load() {
@@ -171,7 +173,7 @@ struct RangeCase {
     const char* name;
     const char* key;
     uint32_t stored;
-    uint32_t* setting;
+    std::atomic<uint32_t>* setting;
     uint32_t expected;
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/periodic_events.h"
@@ -19,18 +20,6 @@
 namespace requests_test {
 
 namespace {
-
-void ResetEngine() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    for (EventNode* event = gEventList; event != nullptr; event = event->next) StopPeriodicEventThread(event);
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gChildSessionCount = 0;
-    gIndependentSessionCount = 0;
-    gIntlDates = false;
-    gParms = 0;
-    gBusDays = 0x3E;   // Monday to Friday
-}
 
 void OpenDataFile(const std::string& path) {
     FileOpenMode mode;
@@ -50,7 +39,8 @@ void RequestsTest::SetUp() {
     log_ = dir_ + "/QEL.LOG";
     program_ = dir_ + "/job.sh";
     std::ofstream(program_) << "exit 0\n";
-    ResetEngine();
+    ResetEngineState();
+    gParms = 0;   // no alarms, no questions
     qeltest::OpenTestLog(log_);
     if (HasFatalFailure()) return;
     OpenDataFile(dir_ + "/QEL.DAT");
@@ -59,7 +49,7 @@ void RequestsTest::SetUp() {
 }
 
 void RequestsTest::TearDown() {
-    ResetEngine();
+    ResetEngineState();
     if (gDataFile >= 0) CloseFile(gDataFile);
     gDataFile = -1;
     CloseLogFile();

@@ -1,8 +1,8 @@
 // The start and the stop of qel run in this process, with the real main window on Qt's
 // offscreen platform and scripted boxes: the Exit command and its question, the stop request,
 // both at once, a box asked for by a worker thread, and a start whose custom controls fail.
-// Each test is a whole life of the scheduler, so each needs a process of its own (as ctest
-// runs them).
+// Each test is a whole life of the scheduler; the engine is reset before and after each, so
+// the program also runs whole in one process.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/qel.h"
@@ -80,9 +81,11 @@ void PostToMainWindow(uint32_t msg) {
 class StopSequence : public testing::Test {
 protected:
     void SetUp() override {
+        ResetEngineState();
         setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
         ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
     }
+    void TearDown() override { ResetEngineState(); }
 
     int RunQel(std::vector<std::string> words = {"NOSX"}) {
         std::vector<char*> argv = {const_cast<char*>("qel")};

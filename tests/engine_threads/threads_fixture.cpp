@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -21,23 +22,6 @@ namespace {
 std::mutex gClockLock;
 DATETIME gTestClock{};
 
-void ResetEngine() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gChildSessionCount = 0;
-    gIndependentSessionCount = 0;
-    gCurrentClockReading = DATETIME{};
-    gPreviousClockReading = DATETIME{};
-    gCheckWindowSpansMidnight = false;
-    gClockCheck = 1;
-    gFileCheck = 1;
-    gIndSessCheck = 1;
-    gIntlDates = false;
-    gParms = 0;
-    std::memset(gStatusLines, 0, sizeof gStatusLines);
-}
-
 void CopyName(char* out, size_t size, std::string_view name) {
     std::memset(out, 0, size);
     std::memcpy(out, name.data(), std::min(name.size(), size - 1));
@@ -50,7 +34,8 @@ void ThreadsTest::SetUp() {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     log_ = dir_ + "/QEL.LOG";
-    ResetEngine();
+    ResetEngineState();
+    gParms = 0;   // no alarms
     qeltest::OpenTestLog(log_);
     if (HasFatalFailure()) return;
     SetClock(Reading(2026, 3, 10, 12, 0, 0));
@@ -61,9 +46,8 @@ void ThreadsTest::SetUp() {
 }
 
 void ThreadsTest::TearDown() {
-    SetClockForTesting({});
     CloseLogFile();
-    ResetEngine();
+    ResetEngineState();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
@@ -17,17 +18,13 @@
 namespace rpttest {
 
 ReportFixture::ReportFixture() {
-    FreeAllLists();
-    gIntlDates = false;
+    ResetEngineState();
     std::snprintf(gVersionText, sizeof gVersionText, "03.01");
     SetClockForTesting([] { return DATETIME{9, 5, 7, 0, 27, 12, 2026, 0, 0, 0}; });
 }
 
 ReportFixture::~ReportFixture() {
-    SetClockForTesting({});
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    FreeAllLists();
-    gIntlDates = false;
+    ResetEngineState();
 }
 
 HolidayNode* AddHoliday(const char* date, const char* name, const char* weekday) {

@@ -10,6 +10,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -29,9 +30,8 @@ void EngineFileTest::SetUp() {
     char pattern[] = "/tmp/qel_engine_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gParms = 0;
+    ResetEngineState();
+    gParms = 0;   // no alarms, no questions
     const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
     ASSERT_GE(log, 0);
     SwapLogFile(log);
@@ -49,10 +49,7 @@ void EngineFileTest::SetUp() {
 void EngineFileTest::TearDown() {
     PumpEvents();
     services_.reset();
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        FreeAllLists();
-    }
+    ResetEngineState();
     if (gDataFile >= 0) CloseFile(gDataFile);
     gDataFile = -1;
     CloseLogFile();

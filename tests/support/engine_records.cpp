@@ -22,14 +22,6 @@
 
 namespace qeltest {
 
-void ResetEngineState() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    FreeAllLists();
-    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
-    gParms = 0;
-    gIntlDates = false;
-}
-
 void OpenTestLog(const std::string& logPath) {
     const int log = OpenLogFile(logPath.c_str(), true);
     ASSERT_GE(log, 0);

@@ -1,5 +1,4 @@
-// Helpers for tests that run pieces of the engine in their own process: the engine's lists and
-// settings reset, a log and data file of the test's own, the log texts without their stamps,
+// Helpers for tests that run pieces of the engine in their own process: a log and data file of the test's own, the log texts without their stamps,
 // the texts of the boxes shown, nodes put straight into the lists, and ticks of the engine at
 // readings the test chooses.
 #pragma once
@@ -13,9 +12,6 @@
 #include "platform/pm/scripted_pm_services.h"
 
 namespace qeltest {
-
-// Frees every list and resets the highest ids, the parameters and the date format.
-void ResetEngineState();
 
 // Opens a new log at logPath as the engine's log (there was none before); a failure is a fatal
 // test failure.

@@ -6,12 +6,14 @@
 #include <cstdlib>
 
 #include "engine/check_timer.h"
+#include "engine/engine_state_reset.h"
 #include "platform/clock.h"
 
 namespace qeltest {
 
 void FastClockTest::StartFastClock(time_t start) {
     using Steady = std::chrono::steady_clock;
+    ResetEngineState();
     setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -25,8 +27,7 @@ void FastClockTest::StartFastClock(time_t start) {
 }
 
 void FastClockTest::TearDown() {
-    SetClockForTesting({});
-    SetCheckIntervalStepForTesting(std::chrono::milliseconds(0));
+    ResetEngineState();
 }
 
 }  // namespace qeltest

@@ -439,4 +439,32 @@ bool WaitForFileText(const std::string& path, const std::string& text, Millis bo
     return WaitUntil([&] { return ReadWhole(path).find(text) != std::string::npos; }, bound);
 }
 
+namespace {
+
+// The letter after the command's closing parenthesis in a stat file (the command may hold
+// blanks and parentheses of its own).
+char StateInStat(const std::string& path) {
+    const std::string stat = ReadWhole(path);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+    return stat[close + 2];
+}
+
+}  // namespace
+
+char ProcessState(pid_t pid) {
+    return StateInStat("/proc/" + std::to_string(pid) + "/stat");
+}
+
+char ThreadState(pid_t tid) {
+    return StateInStat("/proc/self/task/" + std::to_string(tid) + "/stat");
+}
+
+long ThreadSyscall(pid_t tid) {
+    // "running" while in user space, else the call's number and its arguments.
+    const std::string text = ReadWhole("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
 }  // namespace qeltest

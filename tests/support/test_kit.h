@@ -150,4 +150,12 @@ bool WaitUntil(const std::function<bool()>& condition, Millis bound);
 bool WaitForFile(const std::string& path, Millis bound);
 bool WaitForFileText(const std::string& path, const std::string& text, Millis bound);
 
+// The state letter of a process or of one of this process's threads as /proc shows it ('R',
+// 'S', 'T' for stopped, ...), or 0 when it is gone.
+char ProcessState(pid_t pid);
+char ThreadState(pid_t tid);
+// The number of the system call a thread of this process is blocked in, or -1 while it runs
+// in user space (or is gone).
+long ThreadSyscall(pid_t tid);
+
 }  // namespace qeltest

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/periodic_events.h"
 #include "engine/settings.h"
@@ -19,7 +20,8 @@ void DialogsTest::SetUp() {
     char pattern[] = "/tmp/qel_dialogs_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    qeltest::ResetEngineState();
+    ResetEngineState();
+    gParms = 0;
     qeltest::OpenLogAndDataFile(Path("QEL.LOG"), Path("QEL.DAT"));
     if (HasFatalFailure()) return;
     // Tuesday, 03/10/2026 12:00:00.
@@ -38,8 +40,7 @@ void DialogsTest::SetUp() {
 void DialogsTest::TearDown() {
     EndPeriodicEventThreads();
     EXPECT_TRUE(WaitForPeriodicEventThreads(5000));
-    SetClockForTesting({});
-    qeltest::ResetEngineState();
+    ResetEngineState();
     qeltest::CloseLogAndDataFile();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "include/fixed_text.h"
 
@@ -124,13 +125,7 @@ void FillDefinitions() {
 }
 
 void ClearDefinitions() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    FreeAllLists();
-    gChildSessionCount = 0;
-    gIndependentSessionCount = 0;
-    for (char* line : gStatusLines) {
-        line[0] = '\0';
-    }
+    ResetEngineState();
 }
 
 }  // namespace uitest

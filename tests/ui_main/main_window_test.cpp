@@ -21,6 +21,7 @@
 
 #include "engine/console_lines.h"
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/object_window.h"
@@ -56,6 +57,7 @@ std::string LastLogText() {
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
+        ResetEngineState();
         setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
         ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
         std::strcpy(gAppName, "QEL");
@@ -478,6 +480,7 @@ TEST_F(MainWindowTest, AnOpenLogConsoleFollowsNewLines) {
 
 TEST_F(MainWindowTest, AboutBoxClosesOnEscF3AndAltF4AndTheButton) {
     Main();
+    const int logosBefore = LogosShown();
     const QKeyCombination keys[] = {Qt::Key_Escape, Qt::Key_F3, Qt::ALT | Qt::Key_F4, Qt::Key_Return};
     for (const QKeyCombination key : keys) {
         QTimer::singleShot(10, [key] {
@@ -494,5 +497,5 @@ TEST_F(MainWindowTest, AboutBoxClosesOnEscF3AndAltF4AndTheButton) {
         EXPECT_EQ(RunAboutDialog(&params, &Main()), 551) << QKeySequence(key).toString().toStdString();
         EXPECT_NE(params.dialog, 0u) << "the dialog filled in its handle";
     }
-    EXPECT_EQ(LogosShown(), 0) << "the About box is no logo and does not close by itself";
+    EXPECT_EQ(LogosShown() - logosBefore, 0) << "the About box is no logo and does not close by itself";
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
@@ -58,7 +59,8 @@ protected:
 
 class ListFillers : public testing::Test {
 protected:
-    void TearDown() override { FreeAllLists(); }
+    void SetUp() override { ResetEngineState(); }
+    void TearDown() override { ResetEngineState(); }
 
     TaskNode* AddTask(const char* name, bool independent) {
         auto* task = Make<TaskNode>();

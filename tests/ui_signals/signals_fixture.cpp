@@ -6,6 +6,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/lists.h"
 #include "engine/request_server.h"
 #include "engine/settings.h"
@@ -15,8 +16,8 @@
 namespace signals_test {
 
 void SignalsTest::SetUp() {
-    qeltest::ResetEngineState();
-    gShuttingDown = false;
+    ResetEngineState();
+    gParms = 0;
     setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
     ASSERT_EQ(mainSem_.create(kMainSemName), 0);
     std::string why;
@@ -28,9 +29,7 @@ void SignalsTest::SetUp() {
 void SignalsTest::TearDown() {
     StopServer();
     queue_.close();
-    gInputQueue = nullptr;
-    gShuttingDown = false;
-    qeltest::ResetEngineState();
+    ResetEngineState();
     qeltest::CloseLogAndDataFile();
 }
 

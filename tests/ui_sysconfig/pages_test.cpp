@@ -24,7 +24,7 @@ TEST_F(SystemConfigTest, SavedBytesKeepTheBitsThePageDoesNotOwn) {
         const char* name;
         uint32_t page;
         const char* key;
-        uint8_t* live;
+        std::atomic<uint8_t>* live;
         uint8_t stored;
         int action;
         uint8_t written;

@@ -6,22 +6,14 @@
 #include <cstring>
 
 #include "engine/engine_state.h"
+#include "engine/engine_state_reset.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 
 void ResetLiveSettings() {
+    ResetEngineState();
     SetFieldText(gAppName, "QEL");
-    gClockCheck = gFileCheck = gIndSessCheck = kDefaultIntervalIndex;
-    gLogSize = kDefaultLogSize;
-    gParms = kDefaultParms;
-    gParms2 = kDefaultParms2;
-    gRestart = kDefaultRestart;
-    gBusDays = kDefaultBusDays;
-    SetFieldText(gSnapshotLogFileName, "QELLOG.SNP");
-    SetFieldText(gSnapshotStatusFileName, "QELSTA.SNP");
-    std::memset(gStatusLines, 0, sizeof gStatusLines);
-    ReleaseOnlineLog();
 }
 
 void SystemConfigTest::SetUp() {

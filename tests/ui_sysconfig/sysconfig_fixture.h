@@ -47,6 +47,6 @@ protected:
     SystemConfigNotebookWndProc* window_ = nullptr;
 };
 
-// Sets the live settings to their defaults, the status lines to empty and the on-line log to
-// none.
+// Returns the engine to its start state (settings at their defaults, no status lines, no on-line
+// log) with the product word set.
 void ResetLiveSettings();
