@@ -285,7 +285,14 @@ Process Workspace::Start(const Program& program) {
     // Environment: the test's own, then the workspace's, then the program's extras.
     std::vector<std::pair<std::string, std::string>> overrides = {
         {"QEL_RUNTIME_DIR", runtime_}, {"XDG_CONFIG_HOME", config_}};
-    if (!program.fakeTime.empty()) overrides.push_back({"FAKETIME_DONT_FAKE_MONOTONIC", "1"});
+    if (!program.fakeTime.empty()) {
+        overrides.push_back({"FAKETIME_DONT_FAKE_MONOTONIC", "1"});
+        // faketime preloads its library ahead of a sanitized program's runtime, which
+        // AddressSanitizer would otherwise refuse at the start.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string before = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
+        overrides.push_back({"ASAN_OPTIONS", before + "verify_asan_link_order=0"});
+    }
     for (const auto& kv : program.env) overrides.push_back(kv);
     std::vector<std::string> envText;
     for (char** e = environ; *e != nullptr; ++e) {
