@@ -62,6 +62,9 @@ TEST(QelClock, AfterTheClockIsSetBackOnlyTheTaskDueNowStarts) {
                                          90s))
         << qeltest::ReadText(ws.File("QEL.LOG"));
     ASSERT_TRUE(qeltest::WaitForFile(ws.File("NOW.txt"), 20s)) << qeltest::ReadText(ws.File("QEL.LOG"));
+    // The task may write its file before the scheduler logs its start.
+    ASSERT_TRUE(qeltest::WaitForFileText(ws.File("QEL.LOG"), "Task NOW (Session ", 20s))
+        << qeltest::ReadText(ws.File("QEL.LOG"));
     // Every task that tick queued was placed before NOW started, and the pass that started NOW
     // went through NOONQ (the newer queue) first.
     const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
