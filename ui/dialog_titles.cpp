@@ -6,7 +6,7 @@
 
 #include "platform/pm/control_window.h"
 #include "resources/string_table.h"
-#include "ui/main_window.h"
+#include "ui/main_window_lookup.h"
 
 namespace {
 
@@ -71,12 +71,11 @@ void SetTitleWithName(QWidget* window, int stringId, const char* separator, cons
 }
 
 void AddSwitchListEntry(char letter, const char* title) {
-    MainWindow* main = MainWindowInstance();
-    if (main == nullptr || title == nullptr) {
+    if (title == nullptr) {
         return;
     }
     const bool notebook = letter == 'C' || letter == 'T' || letter == 'Q';
-    QWidget* window = notebook ? main->NotebookFrame(letter) : main;
+    QWidget* window = notebook ? OpenNotebookFrame(letter) : MainWindowWidget();
     if (window == nullptr) {
         return;
     }

@@ -29,6 +29,7 @@
 #include "ui/holidays_dialog.h"
 #include "ui/job_queue_control_dialog.h"
 #include "ui/log_comment_dialog.h"
+#include "ui/main_window_lookup.h"
 #include "ui/main_window_port.h"
 #include "ui/placeholder_commands.h"
 #include "ui/report_commands.h"
@@ -171,6 +172,14 @@ bool EndModalWindows() {
 
 MainWindow* MainWindowInstance() {
     return gMainWindowInstance;
+}
+
+QWidget* MainWindowWidget() {
+    return gMainWindowInstance;
+}
+
+QWidget* OpenNotebookFrame(char letter) {
+    return gMainWindowInstance != nullptr ? gMainWindowInstance->NotebookFrame(letter) : nullptr;
 }
 
 MainWindow::MainWindow(const QString& title) : ControlWindow(this), client_(new QMdiArea(this)) {

@@ -1,5 +1,5 @@
-// The console font record: its stored bytes, its checks, and its QFont form.
-#include "platform/pm/font_qt.h"
+// The console font record: its stored bytes and its checks.
+#include "platform/pm/font_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,18 +36,4 @@ FontRecord MakeFontRecord(const std::string& family, int pointSizeTenths, int we
     record.weight = std::clamp(weight, 1, 1000);
     record.italic = italic ? 1 : 0;
     return record;
-}
-
-QFont QFontFromRecord(const FontRecord& record) {
-    QFont font(QString::fromUtf8(record.familyName));
-    font.setPointSizeF(record.pointSizeTenths / 10.0);
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(record.weight, 1, 1000)));
-    font.setItalic(record.italic != 0);
-    return font;
-}
-
-FontRecord FontRecordFromQFont(const QFont& font) {
-    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    return MakeFontRecord(font.family().toStdString(), static_cast<int>(points * 10 + 0.5),
-                          static_cast<int>(font.weight()), font.italic());
 }
