@@ -151,20 +151,25 @@ bool TakeNextStart(SessionLaunch& launch) {
 void RunDispatchPass() {
     EvaluateJobQueues();
     std::vector<DeleteWhenRunRequests> removals;
-    // One start at a time, the engine lock held only to take the task and to link its record:
-    // the lists may change between two starts, so every start looks at the queues afresh.
-    while (!gShuttingDown) {
-        SessionLaunch launch;
-        {
-            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-            if (!TakeNextStart(launch)) {
-                break;
+    {
+        // No end is taken in during the pass: its starts see the running counts the pass began
+        // with, raised by its own starts, and a session that ends at once is retired after it.
+        std::lock_guard<MutexSem> holdNotices(gTermQueueMutex);
+        // One start at a time, the engine lock held only to take the task and to link its
+        // record: requests change the lists between two starts, so every start looks afresh.
+        while (!gShuttingDown) {
+            SessionLaunch launch;
+            {
+                std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+                if (!TakeNextStart(launch)) {
+                    break;
+                }
             }
-        }
-        DeleteWhenRunRequests removal;
-        LaunchAndLink(launch, &removal);
-        if (removal.active != nullptr) {
-            removals.push_back(std::move(removal));
+            DeleteWhenRunRequests removal;
+            LaunchAndLink(launch, &removal);
+            if (removal.active != nullptr) {
+                removals.push_back(std::move(removal));
+            }
         }
     }
     for (const DeleteWhenRunRequests& removal : removals) {

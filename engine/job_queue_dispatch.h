@@ -29,9 +29,10 @@ QueuedTaskNode* SelectBestWaitingTask(const JobQueueNode& queue);
 // One wake-up of the dispatcher: EvaluateJobQueues, then for every open, unblocked queue with
 // a free slot its best waiting tasks are started one after another until the queue is full or
 // no waiting entry may start. Each task is taken and its running record linked under the
-// engine lock, and its process started without it; the pass ends early when the scheduler
-// stops (the start in progress is linked first). The removal requests of delete-when-run
-// tasks are sent at the end.
+// engine lock, and its process started without it, so requests are served during the pass;
+// the termination notices wait for the pass's end (it holds gTermQueueMutex). The pass ends
+// early when the scheduler stops (the start in progress is linked first). The removal
+// requests of delete-when-run tasks are sent at the end.
 void RunDispatchPass();
 
 // The dispatch thread: waits on \SEM32\QEL\CHECK\JOBQ, resets it and runs one pass per

@@ -196,7 +196,6 @@ void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
         return;
     }
     launch.active = nullptr;
-    std::lock_guard<MutexSem> holdNotices(gTermQueueMutex);
     if (gLaunchHook) {
         gLaunchHook(launch);
     }
@@ -270,6 +269,7 @@ void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
 }
 
 void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunRequests* removal) {
+    std::lock_guard<MutexSem> holdNotices(gTermQueueMutex);
     SessionLaunch launch;
     TakeForStart(entry, holder, launch);
     LaunchAndLink(launch, removal);

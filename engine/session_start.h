@@ -5,9 +5,9 @@
 // engine lock the entry leaves its queue and its running record (an ActiveTaskRecord in
 // gStartingTaskList) takes its slots; the process starts without the engine lock, so requests
 // are served meanwhile; under the lock again the record moves to gActiveTaskList, or gives its
-// slots back when the start failed. The start holds \SEM32\QEL\MTX\TERM\Q from the process
-// start to the link, so the termination thread (which handles each notice under it) always
-// finds the record of a session that ended at once.
+// slots back when the start failed. Starts are made under \SEM32\QEL\MTX\TERM\Q, so the
+// termination thread (which handles each notice under it) always finds the record of a
+// session that ended at once.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -64,11 +64,11 @@ void TakeForStart(QueuedTaskNode* entry, JobQueueNode* holder, SessionLaunch& la
 // Starts the session of a taken task and, under the engine lock, links its running record and
 // counts and logs it, or gives its slots back and reports the failed start. A recurring task's
 // reset-on-run links are cleared; for a delete-when-run task the requests to send are stored
-// in *removal. A task or job queue removed meanwhile is no longer referred to. Never under the
-// engine lock.
+// in *removal. A task or job queue removed meanwhile is no longer referred to. Under
+// gTermQueueMutex, never under the engine lock.
 void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal);
 
-// Both steps for one waiting task. Never under the engine lock.
+// Both steps for one waiting task, under gTermQueueMutex. Never under the engine lock.
 void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunRequests* removal);
 
 // Called (without the engine lock) just before each session's process starts; for tests that

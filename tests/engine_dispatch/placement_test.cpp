@@ -400,8 +400,8 @@ protected:
 };
 
 // A request to remove the task is answered while its session starts; the start in progress
-// holds its slots meanwhile, so another pass starts nothing beyond the queue's limit; the
-// session runs on without its task and its end is retired with every count back at zero.
+// holds its slots meanwhile; the session runs on without its task and its end is retired with
+// every count back at zero.
 TEST_F(DispatchDuringStart, RequestIsAnsweredAndTheRemovedTaskIsForgotten) {
     gTerminationQueue = &termination_;
     WorkerThread retire;
@@ -412,9 +412,9 @@ TEST_F(DispatchDuringStart, RequestIsAnsweredAndTheRemovedTaskIsForgotten) {
     Queue(a, "/bin/true");
     Queue(AddTask(2, "B", 1), "/bin/true");
     int launches = 0;
-    bool answeredInTime = false, passInTime = false;
+    bool answeredInTime = false;
     int32_t removed = -1;
-    int runningWhileStarting = -1, instancesWhileStarting = -1, waitingAfterSecondPass = -1;
+    int runningWhileStarting = -1, instancesWhileStarting = -1;
     SetLaunchHookForTesting([&](const SessionLaunch& launch) {
         if (++launches != 1) return;
         EXPECT_EQ(launch.taskName, "A");
@@ -423,21 +423,21 @@ TEST_F(DispatchDuringStart, RequestIsAnsweredAndTheRemovedTaskIsForgotten) {
             runningWhileStarting = q->runningTasks;
             instancesWhileStarting = a->runningInstances;
         }
-        passInTime = ElsewhereInTime([&] {
-            RunDispatchPass();
-            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-            waitingAfterSecondPass = WaitingCount(q);
-        });
         answeredInTime = ElsewhereInTime([&] { removed = RemoveTaskRequest("A"); });
     });
     RunDispatchPass();
     JoinElsewhere();
-    EXPECT_TRUE(passInTime);
     EXPECT_TRUE(answeredInTime);
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(runningWhileStarting, 1);
     EXPECT_EQ(instancesWhileStarting, 1);
-    EXPECT_EQ(waitingAfterSecondPass, 1);
+    // The queue was full with A's start: B waits for a later pass.
+    EXPECT_EQ(WaitingCount(q), 1);
+    RunDispatchPass();  // after A's end was taken in, or while A still runs
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_LE(q->runningTasks, 1);
+    }
     EXPECT_TRUE(Logged("Task deleted: A"));
     EXPECT_TRUE(Logged("Task A (Session 1) started."));
 
@@ -463,29 +463,26 @@ TEST_F(DispatchDuringStart, RequestIsAnsweredAndTheRemovedTaskIsForgotten) {
     gTerminationQueue = nullptr;
 }
 
-// A copy of a task whose start is in progress counts against the task's maximum: another pass
-// meanwhile leaves the task's second entry waiting, though its queue has room.
+// A copy of a task whose start is in progress counts against the task's maximum: meanwhile
+// the task's second entry may not start, though its queue has room.
 TEST_F(DispatchDuringStart, StartInProgressCountsAgainstTheTasksMaximum) {
     JobQueueNode* q = AddQueue(1, "Q1", 5);
     gRestart = BLOCKED_QUEUE_ADD;
     TaskNode* a = AddTask(1, "A", 1, 1);
     Queue(a, "/bin/sleep");
     Queue(a, "/bin/sleep");
-    int launches = 0, waitingAfterSecondPass = -1;
-    bool passInTime = false;
+    int launches = 0, waitingWhileStarting = -1;
+    bool secondMayStart = true;
     SetLaunchHookForTesting([&](const SessionLaunch&) {
         if (++launches != 1) return;
-        passInTime = ElsewhereInTime([&] {
-            RunDispatchPass();
-            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-            waitingAfterSecondPass = WaitingCount(q);
-        });
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        waitingWhileStarting = WaitingCount(q);
+        secondMayStart = SelectBestWaitingTask(*q) != nullptr;
     });
     RunDispatchPass();
-    JoinElsewhere();
-    EXPECT_TRUE(passInTime);
     EXPECT_EQ(launches, 1);
-    EXPECT_EQ(waitingAfterSecondPass, 1);
+    EXPECT_EQ(waitingWhileStarting, 1);
+    EXPECT_FALSE(secondMayStart);
     EXPECT_EQ(WaitingCount(q), 1);
     EXPECT_EQ(a->runningInstances, 1);
     EXPECT_EQ(q->runningTasks, 1);
@@ -494,7 +491,11 @@ TEST_F(DispatchDuringStart, StartInProgressCountsAgainstTheTasksMaximum) {
 // The stop begins while a session starts: the pass links that session and starts no other.
 TEST_F(DispatchDuringStart, StopLetsTheStartInProgressFinishAndEndsThePass) {
     JobQueueNode* q = AddQueue(1, "Q1", 5);
-    for (int i = 0; i < 3; ++i) Queue(AddTask(1 + i, "T" + std::to_string(i), 1), "/bin/sleep");
+    for (int i = 0; i < 3; ++i) {
+        TaskNode* t = AddTask(1 + i, "T" + std::to_string(i), 1);
+        SetFieldText(t->rec.parameters, "30");  // still running when counted; the shutdown ends it
+        Queue(t, "/bin/sleep");
+    }
     int launches = 0;
     SetLaunchHookForTesting([&](const SessionLaunch&) {
         ++launches;
