@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/engine_startup/qel_fixture.h"
 #include "tests/support/test_kit.h"
 
@@ -308,6 +311,37 @@ TEST(Guide, NamesEveryEventTypeWithItsWordsAndEveryProgram) {
                               "A task when a file appears", "A task after another ended with a return code of 0 to 4",
                               "A task every 2 minutes"})
         EXPECT_NE(Section(guide, 15).find(std::string("### ") + title), std::string::npos) << title;
+}
+
+// The README's first try, as its indented block after "## A first try" stands, run twice from
+// a folder whose build/bin holds the programs: each run makes its own directory (here inside
+// the workspace), starts and stops its own qel and ends well.
+TEST(Readme, TheFirstTryRunsTwiceAsWritten) {
+    const std::string readme = qeltest::ReadText(QEL_README);
+    const size_t section = readme.find("## A first try");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = readme.find("    #!/bin/sh\n", section);
+    ASSERT_NE(start, std::string::npos);
+    std::string script;
+    for (const std::string& line : Lines(readme.substr(start, readme.find("\n\n", start) - start)))
+        script += (line.size() >= 4 ? line.substr(4) : line) + "\n";
+
+    qeltest::Workspace ws;
+    const std::string bin = qeltest::BinPath("");
+    ASSERT_EQ(::mkdir(ws.File("build").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(bin.c_str(), ws.File("build/bin").c_str()), 0);
+    ASSERT_TRUE(qeltest::WriteText(ws.File("first-try.sh"), script));
+    for (int run = 1; run <= 2; ++run) {
+        qeltest::Program sh{"/bin/sh", {ws.File("first-try.sh")}};
+        sh.env = {{"TMPDIR", ws.dir()}, {"PATH", "/usr/bin:/bin"}};
+        sh.limit = 30s;
+        const qeltest::RunResult result = ws.Run(sh);
+        EXPECT_TRUE(result.exited && result.exitCode == 0) << run << ":\n" << result.out << result.err;
+        EXPECT_EQ(result.out.find("RC: -"), std::string::npos) << result.out;
+        for (const char* line : {"JobQ added: NIGHT", "Event Signal Received. Event Name: BACKUPOK",
+                                 "** Nightly work defined.", "Shutdown Initiated."})
+            EXPECT_NE(result.out.find(line), std::string::npos) << run << ": " << line << "\n" << result.out;
+    }
 }
 
 }  // namespace
