@@ -19,6 +19,7 @@ constexpr int MB_OK = 0x0000;
 constexpr int MB_OKCANCEL = 0x0001;
 constexpr int MB_YESNOCANCEL = 0x0003;
 constexpr int MB_YESNO = 0x0004;
+constexpr int MB_ICONQUESTION = 0x0010;
 constexpr int MB_DEFBUTTON2 = 0x0100;
 constexpr int MB_DEFBUTTON3 = 0x0200;
 constexpr int MBID_OK = 1;

@@ -64,12 +64,30 @@ bool ActiveRecordListed(const ActiveTaskRecord* active) {
     return false;
 }
 
-void ReportFailedStart(const std::string& taskName, const SessionStartResult& result) {
+// A fingerprint of a task's stored definition (FNV-1a over its bytes; never 0).
+uint64_t DefinitionFingerprint(const TaskRecord& rec) {
+    uint64_t hash = 14695981039346656037ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+    for (size_t i = 0; i < sizeof rec; ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash == 0 ? 1 : hash;
+}
+
+// Logs a failed start every time; the box, which also gives the reason, is shown once for a
+// definition: again only after the task has started or its definition has changed, so that a
+// task that cannot start does not put up a box on every tick.
+void ReportFailedStart(const std::string& taskName, const SessionStartResult& result, TaskNode* task) {
     const long rc = result.rc < 0 ? -static_cast<long>(result.rc) : static_cast<long>(result.rc);
     char report[kLogLineSize];
     std::snprintf(report, sizeof report, "DosStartSession error. Task: %s RC: %ld", taskName.c_str(), rc);
-    const std::string posted = rc == ERROR_INVALID_EXE_SIGNATURE ? std::string(report) + kCommandFileHint : report;
-    PostShowMessage(posted.c_str(), true);
+    const uint64_t definition = task != nullptr ? DefinitionFingerprint(task->rec) : 0;
+    if (task == nullptr || task->failedStartBox != definition) {
+        std::string posted = rc == ERROR_INVALID_EXE_SIGNATURE ? std::string(report) + kCommandFileHint : report;
+        if (!result.errorText.empty()) posted += "\n" + result.errorText;
+        PostShowMessage(posted.c_str(), true);
+        if (task != nullptr) task->failedStartBox = definition;
+    }
     WriteLogLine(report);
     if (!result.errorText.empty()) {
         WriteLogLine(result.errorText.c_str());
@@ -213,13 +231,15 @@ void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
         WriteLogLine(result.note.c_str());
     }
     if (result.rc != SESSION_STARTED && result.rc != ERROR_SMG_START_IN_BACKGROUND) {
+        TaskNode* failed = active->task;
         ReleaseRunningSlot(*active);
         FreeNode(active);
-        ReportFailedStart(launch.taskName, result);
+        ReportFailedStart(launch.taskName, result, failed);
         RepaintStatusConsole();
         return;
     }
 
+    if (active->task != nullptr) active->task->failedStartBox = 0;
     if ((gParms & PARMS_ALARM) != 0) {
         SoundAlarm(AlarmKind::Note);
     }

@@ -23,6 +23,9 @@ struct TaskNode {
     TaskNode* prev = nullptr;
     TaskNode* next = nullptr;
     LinkNode* firstLink = nullptr;       // head of the task's link chain
+    // The fingerprint of the definition whose failed start showed its box; 0 once the task
+    // has started (or before it ever failed).
+    uint64_t failedStartBox = 0;
 };
 
 // An event in gEventList.

@@ -102,6 +102,10 @@ const HelpPanel* FindHelpPanel(int number) {
     return found == loaded.panels.end() ? nullptr : &found->second;
 }
 
+const std::map<int, HelpPanel>& AllHelpPanels() {
+    return Panels().panels;
+}
+
 const std::vector<std::string>& HelpPanelProblems() {
     return Panels().problems;
 }

@@ -15,6 +15,9 @@ struct HelpPanel {
 // The panel of that number, or nullptr when there is none. Thread-safe.
 const HelpPanel* FindHelpPanel(int number);
 
+// Every panel, by number. Thread-safe.
+const std::map<int, HelpPanel>& AllHelpPanels();
+
 // Lines of the compiled-in panel file that could not be read.
 const std::vector<std::string>& HelpPanelProblems();
 

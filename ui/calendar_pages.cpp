@@ -31,6 +31,15 @@ QVBoxLayout* PageWithGroup(QWidget* page, const char* title, QGroupBox** group) 
     return outer;
 }
 
+// A spin button that shows its value with at least two digits.
+class TwoDigitSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
 QSlider* NewCodeSlider(QWidget* parent, int positions) {
     auto* slider = new QSlider(Qt::Vertical, parent);
     slider->setRange(0, positions - 1);
@@ -46,7 +55,8 @@ QSlider* NewCodeSlider(QWidget* parent, int positions) {
 QWidget* NewSliderLegend(QWidget* parent) {
     auto* legend = new QWidget(parent);
     auto* column = new QVBoxLayout(legend);
-    column->setContentsMargins(0, 0, 0, 0);
+    // A gap between the labels and the tick marks of the first slider beside them.
+    column->setContentsMargins(0, 0, legend->fontMetrics().averageCharWidth(), 0);
     column->setSpacing(0);
     for (const char* text : kSliderLabels) {
         auto* label = new QLabel(QString::fromUtf8(text), legend);
@@ -161,7 +171,8 @@ DatesTimesPage::DatesTimesPage(BlockOfRecord blockOf)
         const FieldRow& row = kRows[r];
         grid->addWidget(new QLabel(QString::fromUtf8(row.label), group), r + 1, 0);
         for (int f = 0; f < 3; ++f) {
-            auto* spin = new QSpinBox(group);
+            // Months, days, hours, minutes and seconds show two digits (01/01, 00:00:00).
+            auto* spin = row.date && f == 2 ? new QSpinBox(group) : new TwoDigitSpinBox(group);
             spin->setAlignment(Qt::AlignRight);
             if (row.date) {
                 if (f == 0) spin->setRange(1, 12);

@@ -70,3 +70,12 @@ ScrollResult ScrollHorizontal(int command, int32_t sliderPosition, int32_t offse
 int32_t LimitTopLine(int32_t top, int32_t lineCount, int32_t linesThatFit) {
     return std::min(top, lineCount - linesThatFit + 1);
 }
+
+ConsoleRect KeepRectInside(const ConsoleRect& rect, const ConsoleRect& area) {
+    ConsoleRect inside = rect;
+    inside.cx = std::min(std::max(rect.cx, 0), std::max(area.cx, 0));
+    inside.cy = std::min(std::max(rect.cy, 0), std::max(area.cy, 0));
+    inside.x = std::clamp(rect.x, area.x, area.x + area.cx - inside.cx);
+    inside.y = std::clamp(rect.y, area.y, area.y + area.cy - inside.cy);
+    return inside;
+}

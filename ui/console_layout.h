@@ -29,6 +29,10 @@ ConsoleRect TiledConsoleRect(ConsoleKind console, int32_t openCount, bool runnin
 // each truncated toward zero; a ratio whose old side is 0 is 1.
 ConsoleRect RescaleConsoleRect(const ConsoleRect& rect, uint32_t oldSize, uint32_t newSize);
 
+// The rectangle made to lie inside the area: no larger than it, and moved in by the least
+// distance. Works in either direction of y.
+ConsoleRect KeepRectInside(const ConsoleRect& rect, const ConsoleRect& area);
+
 // Scroll commands.
 constexpr int SB_LINEUP = 1;
 constexpr int SB_LINEDOWN = 2;

@@ -48,6 +48,9 @@ struct ConsoleScrollState {
     int32_t offset = 0;
     int32_t fit = 0;
     int32_t widest = 0;
+    // The Log console keeps its newest line in sight while its view is at the end: set when it
+    // opens and by a paint that shows the last line, cleared by the user's scrolling.
+    bool followEnd = false;
 };
 ConsoleScrollState gScroll[3];
 
@@ -238,8 +241,13 @@ void ConsoleClient::VerticalScroll(int command, int32_t sliderPosition) {
     const ScrollResult result = ScrollVertical(state.top, state.fit, command, sliderPosition, bar);
     if (result.handled) {
         state.top = result.value;
+        state.followEnd = false;   // the paint tells whether the view is at the end again
         text_->update();
     }
+}
+
+void ConsoleClient::NewLineLogged() {
+    text_->update();
 }
 
 void ConsoleClient::HorizontalScroll(int command, int32_t sliderPosition) {
@@ -268,7 +276,11 @@ void ConsoleClient::Paint(QWidget* area) {
 
     const std::vector<std::string> lines = Lines();
     const int32_t count = static_cast<int32_t>(lines.size());
+    if (kind_ == ConsoleKind::Log && state.followEnd) {
+        state.top = std::max(0, count - state.fit);
+    }
     state.top = LimitTopLine(state.top, count, state.fit);
+    state.followEnd = kind_ == ConsoleKind::Log && state.top + state.fit >= count;
     {
         const QSignalBlocker quiet(vertical_);
         vertical_->setRange(0, std::max(0, count - state.fit));
@@ -299,8 +311,16 @@ void ConsoleClient::Paint(QWidget* area) {
 void ConsoleClient::SetUp() {
     const ConsoleIdentity& identity = IdentityOf(kind_);
     const int32_t* stored = &gConsoleCoordinates[identity.coordinateSlot * 4];
-    if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0 && stored[3] > 0) {
-        frame_->SetFrameRect({stored[0], stored[1], stored[2], stored[3]}, main_->ClientSize().height());
+    // The Log console opens on its newest line.
+    ScrollOf(kind_).followEnd = kind_ == ConsoleKind::Log;
+    const QSize client = main_->ClientSize();
+    if (gConsoleCount > 1 && !restoring_) {
+        // Opened beside others: every open console takes its tiled place, none overlaps.
+        main_->TileConsoles();
+    } else if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0 && stored[3] > 0) {
+        // A stored place made in a larger main window comes back inside the client.
+        const ConsoleRect place = KeepRectInside({stored[0], stored[1], stored[2], stored[3]}, {0, 0, client.width(), client.height()});
+        frame_->SetFrameRect(place, client.height());
         frame_->raise();
         frame_->show();
     } else {

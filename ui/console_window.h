@@ -94,6 +94,14 @@ public:
     // The tiled place (UM_TILE).
     void Tile();
 
+    // A console reopened at the start as it was at the last exit takes its stored place even
+    // beside other consoles. Set before its set-up runs.
+    void SetRestoring(bool restoring) { restoring_ = restoring; }
+
+    // A line was added to the on-line log: the Log console shows it, and follows it while its
+    // view is at the end.
+    void NewLineLogged();
+
 protected:
     void ControlNotified(int id, int code) override;
     uintptr_t UserMessageReceived(const UserMessage& message) override;
@@ -111,4 +119,5 @@ private:
     ConsoleText* text_;
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
+    bool restoring_ = false;
 };

@@ -1,7 +1,9 @@
-// Mode texts, titles with a record name, and Window List entries.
+// Mode texts, titles with a record name, Window List entries and the program's icon.
 #include "ui/dialog_titles.h"
 
 #include <QAbstractButton>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
 #include "platform/pm/control_window.h"
@@ -80,4 +82,9 @@ void AddSwitchListEntry(char letter, const char* title) {
         return;
     }
     window->setWindowTitle(QString::fromUtf8(title));
+}
+
+QIcon ProgramIcon() {
+    static const QIcon icon(QPixmap(QStringLiteral(":/qel/qel_icon.xpm")));
+    return icon;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class QAbstractButton;
+class QIcon;
 class QWidget;
 
 constexpr int DIALOG_MODE_ADD = 0;
@@ -25,3 +26,7 @@ void SetTitleWithName(QWidget* window, int stringId, const char* separator, cons
 // The Window List entry of a window chosen by letter: 'C', 'T' or 'Q' a notebook frame, any
 // other the main window; the title becomes that window's title.
 void AddSwitchListEntry(char letter, const char* title);
+
+// The program's icon (resources/qel_icon.xpm): the main window, every notebook and dialog, and
+// the notebooks' system menu show it.
+QIcon ProgramIcon();

@@ -2,6 +2,7 @@
 // delete job queues) and ValidateJobQueue.
 #include "ui/job_queue_notebook.h"
 
+#include <QKeyEvent>
 
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
+#include "platform/pm/alarm.h"
 #include "resources/string_table.h"
 #include "ui/calendar_pages.h"
 #include "ui/dialog_titles.h"
@@ -404,6 +406,15 @@ int JobQueueWindow::Save() {
     SetTitle(nullptr);
     changed_ = false;
     return 0;
+}
+
+void JobQueueWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = VirtualKeyCode(event->key());
+    if (key != 0) {
+        SoundAlarm(AlarmKind::Note);
+        if ((key & 0x20) != 0) SoundAlarm(AlarmKind::Error);
+    }
+    RecordNotebookWindow::keyPressEvent(event);
 }
 
 void JobQueueWindow::CloseRequested() {

@@ -59,6 +59,9 @@ protected:
     void UndoChanges() override;
     void SaveChanges() override { Save(); }
     void AbandonEdits() override;
+    // A key that no control of the pages took sounds the note alarm when it is a virtual key,
+    // and the error alarm as well when its code has bit 0x20 (the function keys).
+    void keyPressEvent(QKeyEvent* event) override;
     void ReleaseOwnRecord() override;
 
 private:

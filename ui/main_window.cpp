@@ -25,6 +25,7 @@
 #include "ui/about_dialog.h"
 #include "ui/console_layout.h"
 #include "ui/console_window.h"
+#include "ui/dialog_titles.h"
 #include "ui/events_dialog.h"
 #include "ui/holidays_dialog.h"
 #include "ui/job_queue_control_dialog.h"
@@ -140,7 +141,7 @@ void PostLogConsoleScroll() {
     RunOnWindowThread([] {
         if (MainWindow* main = MainWindowInstance(); main != nullptr) {
             if (ConsoleClient* client = main->ConsoleClientOf(ConsoleKind::Log); client != nullptr) {
-                client->VerticalScroll(SB_LINEDOWN);
+                client->NewLineLogged();
             }
         }
     });
@@ -187,6 +188,8 @@ MainWindow::MainWindow(const QString& title) : ControlWindow(this), client_(new 
     ResetConsoleScrollStates();
     SetMainWindowHandle(Handle());
     setWindowTitle(title);
+    // Every window of the program, its dialogs and boxes included, shows the program's icon.
+    QApplication::setWindowIcon(ProgramIcon());
     setCentralWidget(client_);
     client_->viewport()->installEventFilter(this);
     BuildMenu();
@@ -305,8 +308,8 @@ void MainWindow::ControlNotified(int id, int code) {
     case CMD_SIGNAL_TASK_EVENT_LINK:
     case CMD_RESET_TASK_EVENT_LINK: RunSignalResetDialog(id, this); break;
     case CMD_HELP_FOR_HELP: DisplayHelpPanel(kHelpPanelUsingHelp); break;
-    case CMD_EXTENDED_HELP:
-    case CMD_HELP_INDEX: DisplayHelpPanel(kHelpPanelMainWindow); break;
+    case CMD_EXTENDED_HELP: DisplayHelpPanel(kHelpPanelMainWindow); break;
+    case CMD_HELP_INDEX: DisplayHelpIndex(); break;
     case CMD_KEYS_HELP: DisplayHelpPanel(kHelpPanelKeys); break;
     case CMD_DIALOG_ACCELERATOR: PostMainWindowCommand(CMD_EXIT); break;
     case CMD_EXIT: Exit(); break;
@@ -344,16 +347,20 @@ void MainWindow::Init() {
     const QSize client = ClientSize();
     lastClientSize_ = PackClientSize(client.width(), client.height());
     gConsoleCount = 0;
-    // The consoles open at the last exit reopen through their toggles.
+    // The consoles open at the last exit reopen through their toggles, each at its stored
+    // place.
     if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0) {
-        if ((gParms & PARMS_LOG_CONSOLE_OPEN) != 0) {
-            PostMainWindowCommand(CMD_LOG_CONSOLE);
-        }
-        if ((gParms & PARMS_STATUS_CONSOLE_OPEN) != 0) {
-            PostMainWindowCommand(CMD_STATUS_CONSOLE);
-        }
-        if ((gParms & PARMS_RUNNING_CONSOLE_OPEN) != 0) {
-            PostMainWindowCommand(CMD_RUNNING_CONSOLE);
+        const struct {
+            uint8_t bit;
+            int command;
+        } reopen[] = {{PARMS_LOG_CONSOLE_OPEN, CMD_LOG_CONSOLE},
+                      {PARMS_STATUS_CONSOLE_OPEN, CMD_STATUS_CONSOLE},
+                      {PARMS_RUNNING_CONSOLE_OPEN, CMD_RUNNING_CONSOLE}};
+        for (const auto& console : reopen) {
+            if ((gParms & console.bit) != 0) {
+                ++consolesToRestore_;
+                PostMainWindowCommand(console.command);
+            }
         }
     }
     static LogoParams logo;
@@ -382,6 +389,10 @@ void MainWindow::OpenConsole(ConsoleKind console) {
     CheckMenuItem(identity.toggleCommand, true);
     ++gConsoleCount;
     auto* frame = new ConsoleFrame(console, this);
+    if (consolesToRestore_ > 0) {
+        --consolesToRestore_;
+        frame->Client()->SetRestoring(true);
+    }
     client_->addSubWindow(frame);
     consoles_[IndexOf(console)] = frame;
     gParms |= identity.parmsBit;

@@ -33,6 +33,9 @@ public:
     ConsoleFrame* ConsoleFrameOf(ConsoleKind console) const;
     ConsoleClient* ConsoleClientOf(ConsoleKind console) const;
     void RepaintConsoles();
+    // Tile (command 524): every open console takes its tiled place (UM_TILE), log, status,
+    // running in that order.
+    void TileConsoles();
 
     // The open notebook frame of the letter 'C' (System Configuration), 'T' (Schedule Task)
     // or 'Q' (Job Queue Configuration); nullptr while it is closed or for another letter.
@@ -50,7 +53,6 @@ private:
     void ToggleConsole(ConsoleKind console);
     void OpenConsole(ConsoleKind console);
     void CloseConsole(ConsoleKind console);
-    void TileConsoles();
     void ClientResized();
     void OpenNotebook(int command);
     void CloseNotebook(int notebookId);
@@ -63,6 +65,8 @@ private:
     QPointer<QWidget> notebooks_[3];
     uint32_t lastClientSize_ = 0;
     int stopRetries_ = 0;
+    // Consoles posted to reopen at the start that have not opened yet.
+    int consolesToRestore_ = 0;
 };
 
 // The main window while it exists, else nullptr. Main thread.

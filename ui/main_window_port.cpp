@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/run_state.h"
 #include "platform/pm/help.h"
 #include "platform/pm/pm_services.h"
 #include "resources/help_panels.h"
+#include "ui/console_layout.h"
 #include "ui/console_window.h"
 #include "ui/entry_controls.h"
 #include "ui/main_window.h"
@@ -71,12 +73,22 @@ public:
         if (gMainWindow == nullptr) {
             return;
         }
-        // The stored place counts y from the bottom of the screen.
+        // The stored place counts y from the bottom of the screen. A place stored on another
+        // screen comes back inside this one's available area, its title bar included.
         int16_t screenCx = 0;
         int16_t screenCy = 0;
         ScreenSize(&screenCx, &screenCy);
-        gMainWindow->setGeometry(x, screenCy - y - cy, cx, cy);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, screenCx, screenCy);
+        const ConsoleRect area{available.x(), available.y(), available.width(), available.height()};
+        const ConsoleRect place = KeepRectInside({x, screenCy - y - cy, cx, cy}, area);
+        gMainWindow->setGeometry(place.x, place.y, place.cx, place.cy);
         gMainWindow->showNormal();
+        const QRect outer = gMainWindow->frameGeometry();
+        const QRect frame = QRect(outer.x(), outer.y(), std::min(outer.width(), available.width()),
+                                  std::min(outer.height(), available.height()));
+        const ConsoleRect framed = KeepRectInside({frame.x(), frame.y(), frame.width(), frame.height()}, area);
+        gMainWindow->move(gMainWindow->pos() + QPoint(framed.x - frame.x(), framed.y - frame.y()));
         gMainWindow->raise();
         gMainWindow->activateWindow();
     }

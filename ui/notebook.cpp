@@ -1,7 +1,6 @@
 // The notebook control over Qt's tab widget (tabs on the right, a status line below), the
 // notebook frame and client, the page base with its loading flag and keyboard ring, and the
 // builder functions that make a notebook from its page table.
-#include <algorithm>
 #include "ui/notebook.h"
 
 #include <QCloseEvent>
@@ -16,21 +15,26 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 #include "include/fixed_text.h"
 #include "platform/pm/dialog_units.h"
+#include "ui/dialog_titles.h"
 
 namespace {
 
 const char* const kPageIdProperty = "qelPageId";
 
-// A tab bar whose tabs all have the size the builder sets.
+// A tab bar on the right whose tabs all have the size the builder sets and show their text
+// horizontally: each tab is as wide as the widest text and as tall as one line of it.
 class NotebookTabBar : public QTabBar {
 public:
     QSize majorTab;   // width along the text, height across it
@@ -40,15 +44,36 @@ protected:
         if (majorTab.isEmpty()) {
             return QTabBar::tabSizeHint(index);
         }
-        const bool vertical = shape() == QTabBar::RoundedEast || shape() == QTabBar::RoundedWest ||
-                              shape() == QTabBar::TriangularEast || shape() == QTabBar::TriangularWest;
-        // Never narrower than the style draws the widest text with its padding, so no tab
-        // text is clipped; every tab keeps the same size.
-        QSize widest;
-        for (int i = 0; i < count(); ++i) widest = widest.expandedTo(QTabBar::tabSizeHint(i));
-        return (vertical ? QSize(majorTab.height(), majorTab.width()) : majorTab).expandedTo(widest);
+        // The style's padding around a label, so that no text is clipped.
+        const int hspace = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
+        const int vspace = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+        int widest = majorTab.width();
+        for (int i = 0; i < count(); ++i) {
+            widest = std::max(widest, fontMetrics().size(Qt::TextShowMnemonic, tabText(i)).width());
+        }
+        const int lineHeight = std::max(majorTab.height(), fontMetrics().height());
+        return QSize(widest + hspace, lineHeight + vspace / 2);
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    // The tab shapes as the style draws them on the right, their labels as on a tab bar on
+    // top, so that the text reads horizontally.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        const int current = currentIndex();
+        for (int pass = 0; pass < 2; ++pass) {
+            // The current tab is drawn last, over its neighbours.
+            for (int i = 0; i < count(); ++i) {
+                if ((i == current) != (pass == 1)) continue;
+                QStyleOptionTab option;
+                initStyleOption(&option, i);
+                painter.drawControl(QStyle::CE_TabBarTabShape, option);
+                QStyleOptionTab label = option;
+                label.shape = QTabBar::RoundedNorth;
+                painter.drawControl(QStyle::CE_TabBarTabLabel, label);
+            }
+        }
+    }
 };
 
 class NotebookTabs : public QTabWidget {
@@ -56,9 +81,8 @@ public:
     explicit NotebookTabs(QWidget* parent) : QTabWidget(parent), bar_(new NotebookTabBar) {
         setTabBar(bar_);
         setTabPosition(QTabWidget::East);
-        // A notebook with more tabs than fit on the screen scrolls its tabs rather than
-        // growing past the screen.
-        setUsesScrollButtons(true);
+        // Every tab is shown: the notebook is at least as tall as all its tabs together.
+        setUsesScrollButtons(false);
         setElideMode(Qt::ElideNone);
         setFocusPolicy(Qt::TabFocus);
     }
@@ -272,11 +296,6 @@ void Notebook::SetMajorTabDimensions(int width, int height) {
     tabs_->updateGeometry();
 }
 
-void Notebook::SetTabsScrollable(bool scrollable) {
-    tabs_->setUsesScrollButtons(scrollable);
-    tabs_->updateGeometry();
-}
-
 QSize Notebook::MajorTabDimensions() const { return static_cast<NotebookTabs*>(tabs_)->Bar()->majorTab; }
 
 QString Notebook::StatusLineText() const { return statusLine_->text(); }
@@ -300,8 +319,19 @@ NotebookFrame::NotebookFrame(int frameId, const QString& title)
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->setMenuBar(menuBar_);
-    // The system menu has no text of its own: it shows as the title-bar menu symbol.
-    systemMenu_ = menuBar_->addMenu(style()->standardIcon(QStyle::SP_TitleBarMenuButton), QString());
+    // The system menu has no text of its own: it shows as the program's icon, and its first
+    // item closes the notebook as the window's close button does.
+    setWindowIcon(ProgramIcon());
+    systemMenu_ = menuBar_->addMenu(ProgramIcon(), QString());
+    AddMenuCommand(systemMenu_, CMD_FRAME_CLOSE, "~Close", QKeySequence(Qt::ALT | Qt::Key_F4));
+    // Esc and F3 close it too, as they end a dialog, from whichever control has the focus.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] {
+            if (client_ != nullptr) client_->EscapeRequested();
+        });
+    }
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
@@ -324,7 +354,12 @@ QPushButton* NotebookFrame::AddTitleButton(int id, std::string_view text) {
 }
 
 void NotebookFrame::ControlNotified(int id, int code) {
-    if (code == CMD_COMMAND && client_ != nullptr) {
+    if (code != CMD_COMMAND || client_ == nullptr) {
+        return;
+    }
+    if (id == CMD_FRAME_CLOSE) {
+        client_->CloseRequested();
+    } else {
         client_->Command(id);
     }
 }
@@ -388,6 +423,13 @@ NotebookPage* NotebookWindow::TopPage() const {
 }
 
 void NotebookWindow::NotebookPageSelected(const PageSelectedNotice& notice) { ShowNotebookPage(this, notice); }
+
+void NotebookWindow::EscapeRequested() {
+    NotebookPage* top = TopPage();
+    if (top == nullptr || top->EscapeAllowsClose()) {
+        CloseRequested();
+    }
+}
 
 Notebook* NotebookWindow::BuildNotebook() {
     NotebookFrame* frame = Frame();
@@ -680,31 +722,34 @@ int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, 
     if (!CalcNotebookPageRect(notebook, &rect, table, pageCount)) {
         return 0;
     }
-    frame->Client()->setMinimumSize(rect.size());
+    QWidget* client = frame->Client();
+    client->setMinimumSize(rect.size());
     frame->layout()->invalidate();
     frame->layout()->activate();
     QSize size = frame->minimumSizeHint();
     if (size.isEmpty()) {
         return 0;
     }
-    // Tall enough to show every tab; on a screen too small for that the tabs scroll.
-    notebook->SetTabsScrollable(false);
-    const int allTabs = notebook->minimumSizeHint().height();
-    notebook->SetTabsScrollable(true);
-    const int extra = allTabs - frame->Client()->minimumSize().height();
-    if (extra > 0) size.setHeight(size.height() + extra);
     const QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
     const QRect desktop = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const DialogUnitScale scale = DialogUnitScaleFor(frame->font());
-    // Never taller than the screen leaves room for: the tabs scroll instead.
-    const int room = desktop.height() - 2 * DialogUnitsToPixelsY(scale, kFrameScreenOffset) - kFrameDecorationAllowance;
-    if (size.height() > room) size.setHeight(std::max(room, frame->minimumSizeHint().height()));
+    // Never larger than the screen leaves room for with the window's decorations: the client
+    // gives up what the frame would stand out by.
+    const QSize room(desktop.width() - kFrameDecorationAllowance / 4, desktop.height() - kFrameDecorationAllowance);
+    const QSize excess(std::max(0, size.width() - room.width()), std::max(0, size.height() - room.height()));
+    if (!excess.isNull()) {
+        client->setMinimumSize(client->minimumSize() - excess);
+        size -= excess;
+    }
     frame->resize(size);
-    // Placed once it is shown, when the size of its decorations is known.
+    // Placed once it is shown, when the size of its decorations is known: the lower-left
+    // corner stands off the screen's, and the whole frame stays on the screen.
     frame->show();
-    const int left = desktop.left() + DialogUnitsToPixelsX(scale, kFrameScreenOffset);
+    const DialogUnitScale scale = DialogUnitScaleFor(frame->font());
+    const QSize outer = frame->frameGeometry().size();
+    int left = desktop.left() + DialogUnitsToPixelsX(scale, kFrameScreenOffset);
+    left = std::max(desktop.left(), std::min(left, desktop.right() + 1 - outer.width()));
     const int bottom = desktop.bottom() + 1 - DialogUnitsToPixelsY(scale, kFrameScreenOffset);
-    frame->move(left, std::max(desktop.top(), bottom - frame->frameGeometry().height()));
+    frame->move(left, std::max(desktop.top(), bottom - outer.height()));
     frame->raise();
     frame->activateWindow();
     return 1;

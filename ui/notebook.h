@@ -9,6 +9,10 @@
 //       Notebook (the notebook control: tabs on the right, a status line)
 //         one page per table entry; the page (a NotebookPage) is made on first show
 //
+// The frame's system menu shows the program's icon; its first item, Close, and the keys Esc and
+// F3 close the notebook as the window's close button does (Esc and F3 ask the page on top
+// first, see NotebookPage::EscapeAllowsClose).
+//
 // A notebook window, at its deferred set-up (UM_INIT posted to itself), fills the table's
 // texts and calls BuildNotebook(), which runs CreateNotebook and FitNotebookFrameToPages.
 // Every turn of a page reaches the window as NotebookPageSelected(notice); the default runs
@@ -20,8 +24,8 @@
 // in StorePage(); while it loads (and from its creation until its first load ends) Loading()
 // is true, and NoteUserEdit() then counts nothing. Ctrl+PgUp and Ctrl+PgDn post
 // UM_TURN_TO_PAGE with the dialog id its table entry names. Esc, F3 and Alt+F4 give the page
-// command 551 (the dialog accelerator table); the page decides what it means, and it never
-// hides the page.
+// command 551 (the dialog accelerator table) when they reach the page; the frame takes Esc
+// and F3 first and closes the notebook.
 //
 // A record notebook in outline (tests/ui_notebook/sample_notebook.* is a working one):
 //
@@ -79,6 +83,8 @@ inline constexpr int CMD_NOTEBOOK_HELP = 552;
 inline constexpr int CMD_NOTEBOOK_DEFAULT = 563;
 inline constexpr int CMD_UNDO_CHANGES = 535;
 inline constexpr int CMD_SAVE_CHANGES = 534;
+// The system menu's Close item, which every frame has before the items of CreateNotebook.
+inline constexpr int CMD_FRAME_CLOSE = 0x8004;
 
 // Tab measures: the widest tab text plus this, and the font's height plus this (pixels), or
 // kDefaultTabHeight when the font cannot be measured.
@@ -159,8 +165,6 @@ public:
     // The size of every major tab, in pixels: width along the tab text, height across it.
     void SetMajorTabDimensions(int width, int height);
     QSize MajorTabDimensions() const;
-    // Whether the tabs scroll when the notebook is shorter than all of them together.
-    void SetTabsScrollable(bool scrollable);
 
     // The text of the status line.
     QString StatusLineText() const;
@@ -243,8 +247,11 @@ public:
     // Page-selected notifications of the notebook control.
     virtual void NotebookPageSelected(const PageSelectedNotice& notice);
 
-    // The close gesture of the frame (WM_CLOSE); by default nothing happens.
+    // The close gesture of the frame (WM_CLOSE, the system menu's Close); by default nothing
+    // happens.
     virtual void CloseRequested() {}
+    // Esc or F3 in the frame: the close gesture, unless the page on top keeps the notebook open.
+    void EscapeRequested();
 
 protected:
     // CreateNotebook and FitNotebookFrameToPages on the frame (when the window has one).
@@ -278,6 +285,10 @@ private:
 class NotebookPage : public QelPage {
 public:
     NotebookPage();
+
+    // Esc in the notebook: whether the notebook may close now (a page with pending edits may
+    // ask first). By default it may.
+    virtual bool EscapeAllowsClose() { return true; }
 
     // True from the page's creation until its first load ends, and during every load.
     bool Loading() const { return loading_; }

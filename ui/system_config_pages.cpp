@@ -71,7 +71,9 @@ protected:
     virtual void Default() = 0;
     virtual void Save() = 0;
     virtual void Edit(int id, int code) = 0;
-    virtual void Escape() {}
+    // Esc: whether the notebook may close; a page with pending edits may ask first.
+    virtual bool Escape() { return true; }
+    bool EscapeAllowsClose() final { return Escape(); }
 
     void LoadPage(uintptr_t) final {
         Prepare();
@@ -84,7 +86,9 @@ protected:
             case CMD_UNDO_CHANGES: Undo(); return;
             case CMD_NOTEBOOK_DEFAULT: Default(); return;
             case CMD_SAVE_CHANGES: Save(); return;
-            case kDialogAcceleratorCommand: Escape(); return;
+            case kDialogAcceleratorCommand:
+                if (Window() != nullptr) Window()->EscapeRequested();
+                return;
             default: break;
             }
         }
@@ -516,10 +520,13 @@ protected:
         }
     }
 
-    void Escape() override {
-        if (sizeChanged_ || optionChanged_) {
-            ShowMessageBox(MSG_WARNING, QelString(14214).c_str(), MB_YESNO);
-        }
+    // Yes leaves without saving: the pending edits are dropped, so the close saves nothing
+    // of this page; No keeps the notebook open with them.
+    bool Escape() override {
+        if (!sizeChanged_ && !optionChanged_) return true;
+        if (ShowMessageBox(MSG_WARNING, QelString(14214).c_str(), MB_YESNO) != MBID_YES) return false;
+        Undo();
+        return true;
     }
 
 private:

@@ -519,3 +519,25 @@ int ControlWindow::ChooseMenuItem(int id) {
     item->trigger();
     return 0;
 }
+
+int VirtualKeyCode(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
+        return 0x20 + (qtKey - Qt::Key_F1);
+    }
+    static const struct {
+        int qt;
+        int code;
+    } kKeys[] = {
+        {Qt::Key_Backspace, 0x05}, {Qt::Key_Tab, 0x06},       {Qt::Key_Backtab, 0x07},    {Qt::Key_Return, 0x08},
+        {Qt::Key_Shift, 0x09},     {Qt::Key_Control, 0x0A},   {Qt::Key_Alt, 0x0B},        {Qt::Key_AltGr, 0x0C},
+        {Qt::Key_Pause, 0x0D},     {Qt::Key_CapsLock, 0x0E},  {Qt::Key_Escape, 0x0F},     {Qt::Key_Space, 0x10},
+        {Qt::Key_PageUp, 0x11},    {Qt::Key_PageDown, 0x12},  {Qt::Key_End, 0x13},        {Qt::Key_Home, 0x14},
+        {Qt::Key_Left, 0x15},      {Qt::Key_Up, 0x16},        {Qt::Key_Right, 0x17},      {Qt::Key_Down, 0x18},
+        {Qt::Key_Print, 0x19},     {Qt::Key_Insert, 0x1A},    {Qt::Key_Delete, 0x1B},     {Qt::Key_ScrollLock, 0x1C},
+        {Qt::Key_NumLock, 0x1D},   {Qt::Key_Enter, 0x1E},     {Qt::Key_SysReq, 0x1F},
+    };
+    for (const auto& key : kKeys) {
+        if (key.qt == qtKey) return key.code;
+    }
+    return 0;
+}

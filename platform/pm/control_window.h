@@ -124,6 +124,11 @@ private:
 
 QString Utf8ToQString(std::string_view text);
 
+// The system's virtual-key code of a Qt key (Backspace 0x05 ... Esc 0x0F, Space 0x10, the
+// cursor and editing keys 0x11 to 0x1F, F1 to F24 0x20 to 0x37), or 0 for a key that only
+// gives a character.
+int VirtualKeyCode(int qtKey);
+
 // A control or menu text with the system's mnemonic mark "~" (as in "~OK") in Qt's form
 // ("&OK"; a literal "&" becomes "&&"), and back.
 QString QtMnemonicText(std::string_view text);

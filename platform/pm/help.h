@@ -8,7 +8,12 @@ constexpr int kHelpNotShown = -2;       // called from a thread that cannot show
 // Opens (or raises) the help viewer on the panel. Returns 0, or one of the codes above.
 int DisplayHelpPanel(int panel);
 
-// The panel the viewer shows, or -1 while there is no viewer.
+// Opens (or raises) the help viewer on the help index: every panel's title, in alphabetical
+// order, each opening its panel when chosen.
+void DisplayHelpIndex();
+
+// The panel the viewer shows (kHelpIndexShown for the index), or -1 while there is no viewer.
+constexpr int kHelpIndexShown = 0x10000;
 int DisplayedHelpPanel();
 
 // Closes the viewer (at the end of the program).

@@ -12,6 +12,8 @@ public:
     // Shows the panel; a number without a panel shows a "no help" text. Returns 0, or
     // kHelpPanelMissing (platform/pm/help.h).
     int ShowPanel(int panel);
+    // Shows the help index (Panel() is then kHelpIndexShown).
+    void ShowIndex();
     int Panel() const { return panel_; }
     QString Title() const;
     QString Text() const;

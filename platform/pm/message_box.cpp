@@ -21,7 +21,7 @@ BoxRequest BoxRequestFromStyle(std::string title, std::string text, int style, B
     request.title = std::move(title);
     request.text = std::move(text);
     request.icon = icon;
-    switch (style & 0xFF) {
+    switch (style & 0x0F) {
     case 1: request.buttons = BoxButtons::OkCancel; break;
     case 3: request.buttons = BoxButtons::YesNoCancel; break;
     case 4: request.buttons = BoxButtons::YesNo; break;
@@ -50,8 +50,10 @@ int DefaultBoxAnswer(const BoxRequest& request) {
 }
 
 int ShowWarningOrErrorBox(bool isError, const char* text, int style) {
-    return ShowBox(BoxRequestFromStyle(isError ? "QEL Error" : "QEL Warning", text != nullptr ? text : "",
-                                       style, isError ? BoxIcon::Error : BoxIcon::Warning));
+    const BoxIcon icon = (style & kBoxStyleIconMask) == kBoxStyleQuestionIcon ? BoxIcon::Question
+                         : isError                                          ? BoxIcon::Error
+                                                                            : BoxIcon::Warning;
+    return ShowBox(BoxRequestFromStyle(isError ? "QEL Error" : "QEL Warning", text != nullptr ? text : "", style, icon));
 }
 
 std::string BoxLine(const std::string& title, const std::string& text) {

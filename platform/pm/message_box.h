@@ -29,13 +29,17 @@ struct BoxRequest {
 // the box is a line on standard error and answers its default button.
 int ShowBox(const BoxRequest& request);
 
-// The request for a box of the system's style word: its low byte chooses the buttons (0 OK,
-// 1 OK and Cancel, 3 Yes, No and Cancel, 4 Yes and No; others OK), 0x100 makes the second
-// button the default and 0x200 the third.
+// The request for a box of the system's style word: its low four bits choose the buttons (0 OK,
+// 1 OK and Cancel, 3 Yes, No and Cancel, 4 Yes and No; others OK), the next four the icon
+// (0x10 the question icon), 0x100 makes the second button the default and 0x200 the third.
 BoxRequest BoxRequestFromStyle(std::string title, std::string text, int style, BoxIcon icon);
 
+constexpr int kBoxStyleIconMask = 0x00F0;
+constexpr int kBoxStyleQuestionIcon = 0x0010;
+
 // The system's warning or error box: "QEL Warning" with the warning icon, or "QEL Error" with
-// the error icon, with the buttons of the style word. Returns the button pressed.
+// the error icon (the question icon when the style word asks for it), with the buttons of the
+// style word. Returns the button pressed.
 int ShowWarningOrErrorBox(bool isError, const char* text, int style);
 
 // The answer a box gives without a user: its default button.

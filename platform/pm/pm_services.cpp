@@ -4,6 +4,7 @@
 #include "platform/pm/pm_services.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -117,12 +118,16 @@ public:
         }
         const QString initial = Utf8(request.initialName);
         const bool initialIsPattern = initial.contains(QLatin1Char('*')) || initial.contains(QLatin1Char('?'));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         if (!request.filter.empty()) {
             dialog.setNameFilter(Utf8(request.filter));
         } else if (initialIsPattern) {
             dialog.setNameFilter(initial);
         }
-        if (!initial.isEmpty() && !initialIsPattern) {
+        // Names from the system's other world come in any case: "*.LOG" lists a.log too.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        // The name field starts with the starting name, a pattern as well.
+        if (!initial.isEmpty()) {
             dialog.selectFile(initial);
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
