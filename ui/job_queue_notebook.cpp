@@ -226,7 +226,7 @@ const RecordPageEntry kPages[kJobQueueNotebookPages] = {
 // The size of the page dialogs in dialog units: every page fits in it, the 16 sliders of a
 // Day of Month row beside their legend included.
 constexpr int32_t kPageCx = 380;
-constexpr int32_t kPageCy = 180;
+constexpr int32_t kPageCy = 190;
 
 // The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times.
 constexpr uint32_t kTurnCodes[2] = {DLG_JOBQ_NAMES, DLG_JOBQ_DATES_TIMES};

@@ -84,11 +84,14 @@ public:
         const ConsoleRect place = KeepRectInside({x, screenCy - y - cy, cx, cy}, area);
         gMainWindow->setGeometry(place.x, place.y, place.cx, place.cy);
         gMainWindow->showNormal();
+        // The decorations are known once it is shown: the frame gives up what they add beyond
+        // the screen, and then moves in with them.
         const QRect outer = gMainWindow->frameGeometry();
-        const QRect frame = QRect(outer.x(), outer.y(), std::min(outer.width(), available.width()),
-                                  std::min(outer.height(), available.height()));
+        const QSize excess(std::max(0, outer.width() - available.width()), std::max(0, outer.height() - available.height()));
+        if (!excess.isNull()) gMainWindow->resize(gMainWindow->size() - excess);
+        const QRect frame = gMainWindow->frameGeometry();
         const ConsoleRect framed = KeepRectInside({frame.x(), frame.y(), frame.width(), frame.height()}, area);
-        gMainWindow->move(gMainWindow->pos() + QPoint(framed.x - frame.x(), framed.y - frame.y()));
+        gMainWindow->move(frame.topLeft() + QPoint(framed.x - frame.x(), framed.y - frame.y()));
         gMainWindow->raise();
         gMainWindow->activateWindow();
     }

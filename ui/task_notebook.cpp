@@ -217,8 +217,8 @@ const RecordPageEntry kPages[kTaskNotebookPages] = {
 };
 
 // The size of the page dialogs in dialog units: every page fits in it.
-constexpr int32_t kPageCx = 360;
-constexpr int32_t kPageCy = 180;
+constexpr int32_t kPageCx = 380;
+constexpr int32_t kPageCy = 190;
 
 // The codes of UM_TURN_TO_PAGE: Names & Settings, Dates & Times, Program Details.
 constexpr uint32_t kTurnCodes[3] = {DLG_TASK_NAMES, DLG_TASK_DATES_TIMES, DLG_TASK_PROGRAM};

@@ -463,19 +463,40 @@ TEST_F(MainWindowTest, ConsolesOpenAtTheLastExitReopenAtInitWhenTheEnvironmentIs
     }
 }
 
-TEST_F(MainWindowTest, AnOpenLogConsoleFollowsNewLines) {
+// The Log console opens on its newest line, follows new lines while its view is at the end,
+// stays where the user scrolled to otherwise, and follows again once scrolled back to the end.
+TEST_F(MainWindowTest, TheLogConsoleShowsItsNewestLineAndFollowsWhileAtTheEnd) {
     SizeClient(600, 300);
+    for (int i = 0; i < 60; ++i) {
+        WriteLogLine(("Before " + std::to_string(i)).c_str());
+    }
     Main().Command(CMD_LOG_CONSOLE);
     Pump();
     ConsoleClient* log = Main().ConsoleClientOf(ConsoleKind::Log);
-    for (int i = 0; i < 60; ++i) {
+    log->Repaint();
+    auto lastShown = [log] { return log->TopLine() + log->LinesThatFit() - 1; };
+    auto lastIndex = [log] { return static_cast<int32_t>(log->Lines().size()) - 1; };
+    ASSERT_LT(log->LinesThatFit(), lastIndex());
+    EXPECT_EQ(lastShown(), lastIndex()) << "opened on the newest line";
+    for (int i = 0; i < 20; ++i) {
         WriteLogLine(("Line " + std::to_string(i)).c_str());
     }
     Pump();
     log->Repaint();
-    const int32_t count = static_cast<int32_t>(log->Lines().size());
-    ASSERT_LT(log->LinesThatFit(), count);
-    EXPECT_EQ(log->TopLine(), count - log->LinesThatFit() + 1) << "the last line is in sight";
+    EXPECT_EQ(lastShown(), lastIndex()) << "followed the new lines";
+    log->VerticalScroll(SB_PAGEUP);
+    log->Repaint();
+    const int32_t top = log->TopLine();
+    WriteLogLine("While scrolled up.");
+    Pump();
+    log->Repaint();
+    EXPECT_EQ(log->TopLine(), top) << "a view away from the end stays";
+    for (int i = 0; i < 10; ++i) log->VerticalScroll(SB_PAGEDOWN);
+    log->Repaint();
+    WriteLogLine("At the end again.");
+    Pump();
+    log->Repaint();
+    EXPECT_GE(lastShown(), lastIndex()) << "followed again";
 }
 
 TEST_F(MainWindowTest, AboutBoxClosesOnEscF3AndAltF4AndTheButton) {

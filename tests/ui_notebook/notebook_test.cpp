@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +24,7 @@
 
 #include "platform/pm/dialog_units.h"
 #include "sample_notebook.h"
+#include "ui/dialog_titles.h"
 
 namespace {
 
@@ -123,13 +126,18 @@ TEST_F(SampleNotebook, FrameFitsTheLargestPage) {
     EXPECT_FALSE(QueryDialogTemplateSize(999, &cx, &cy));
 }
 
-TEST_F(SampleNotebook, TabsHoldTheWidestText) {
+TEST_F(SampleNotebook, TabsOnTheRightHoldTheWidestTextHorizontally) {
     const QTabBar* bar = notebook_->Tabs()->tabBar();
     const int widest = QueryTextWidth(notebook_, "~Program Details");
     EXPECT_GT(widest, QueryTextWidth(notebook_, "Dates & ~Times") - 1);
     EXPECT_EQ(notebook_->MajorTabDimensions().width(), widest + kTabWidthMargin);
+    const int lineHeight = QFontMetrics(notebook_->font()).height();
     for (int i = 0; i < bar->count(); ++i) {
-        EXPECT_GE(bar->tabRect(i).height(), widest + kTabWidthMargin) << i;   // tabs on the right
+        // As wide as the widest text, as tall as one line of it with its padding.
+        EXPECT_GE(bar->tabRect(i).width(), widest + kTabWidthMargin) << i;
+        EXPECT_GE(bar->tabRect(i).height(), lineHeight) << i;
+        EXPECT_LE(bar->tabRect(i).height(), 2 * lineHeight) << i;
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << i;
     }
     EXPECT_EQ(notebook_->Tabs()->tabPosition(), QTabWidget::East);
     EXPECT_EQ(bar->tabText(1), QStringLiteral("Dates && &Times"));
@@ -140,16 +148,23 @@ TEST_F(SampleNotebook, SystemMenuItemsGiveTheirCommandsToTheWindow) {
     for (const QAction* action : frame_->SystemMenu()->actions()) {
         items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"-", "Help", "-", "Default", "Undo Changes", "Save Changes"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"&Close", "-", "Help", "-", "Default", "Undo Changes", "Save Changes"}));
+    EXPECT_EQ(frame_->MenuItem(CMD_FRAME_CLOSE)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
     for (int id : {CMD_SAVE_CHANGES, CMD_UNDO_CHANGES, CMD_NOTEBOOK_DEFAULT, CMD_NOTEBOOK_HELP}) {
         EXPECT_EQ(frame_->ChooseMenuItem(id), 0);
     }
     frame_->AddTitleButton(573, "Save");
     EXPECT_EQ(frame_->ClickControl(573), 0);
     EXPECT_EQ(window_->commands, (std::vector<int>{534, 535, 563, 552, 573}));
-    // Closing the frame only asks the window; the frame stays.
-    EXPECT_FALSE(frame_->close());
+    // The system menu shows the program's icon, not the toolkit's.
+    const QIcon menuIcon = frame_->SystemMenu()->menuAction()->icon();
+    EXPECT_EQ(menuIcon.pixmap(32).toImage(), ProgramIcon().pixmap(32).toImage());
+    EXPECT_FALSE(ProgramIcon().isNull());
+    // Close, and closing the frame, only ask the window; the frame stays.
+    EXPECT_EQ(frame_->ChooseMenuItem(CMD_FRAME_CLOSE), 0);
     EXPECT_EQ(window_->closeRequests, 1);
+    EXPECT_FALSE(frame_->close());
+    EXPECT_EQ(window_->closeRequests, 2);
     EXPECT_TRUE(frame_->isVisible());
 }
 
@@ -185,12 +200,15 @@ TEST_F(SampleNotebook, TurnToPageByCodeByDialogAndByUnknownValue) {
     EXPECT_EQ(TopDialog(), kSecondPage);
 }
 
-TEST_F(SampleNotebook, EscOnAPageNeverHidesIt) {
-    QTest::keyClick(FieldOf(kFirstPage), Qt::Key_Escape);
-    QTest::keyClick(FieldOf(kFirstPage), Qt::Key_F3);
-    QApplication::processEvents();
-    EXPECT_EQ(SampleLog().back(), "esc 901");
-    EXPECT_EQ(std::count(SampleLog().begin(), SampleLog().end(), "esc 901"), 2);
+TEST_F(SampleNotebook, EscF3AndAltF4OnAPageAskTheWindowToClose) {
+    int asked = 0;
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_F3),
+                                      Qt::ALT | Qt::Key_F4}) {
+        QTest::keyClick(FieldOf(kFirstPage), key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_EQ(window_->closeRequests, ++asked) << QKeySequence(key).toString().toStdString();
+    }
+    // The window decides; the page and the frame stay until it does.
     EXPECT_TRUE(Entry(kFirstPage).pageWindow->isVisible());
     EXPECT_TRUE(frame_->isVisible());
 }

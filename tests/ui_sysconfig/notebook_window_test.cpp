@@ -21,17 +21,6 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Stands in for the main window: keeps the user messages sent to it.
-class MainWindowStandIn : public QelPage {
-public:
-    std::vector<UserMessage> received;
-
-protected:
-    void ControlNotified(int, int) override {}
-    uintptr_t UserMessageReceived(const UserMessage& message) override {
-        received.push_back(message);
-        return 0;
-    }
-};
 
 TEST_F(SystemConfigTest, SixTabsAndTheFirstPageShowsTheLiveSettings) {
     QTabWidget* tabs = window_->NotebookControl()->Tabs();

@@ -4,6 +4,7 @@
 // value shows it; the log-size question answered Yes and No; and Esc with changes pending.
 #include <QApplication>
 #include <QSlider>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -162,24 +163,37 @@ TEST_F(SystemConfigTest, LogSizeAnsweredNoKeepsTheLogAndAsksAgain) {
     EXPECT_EQ(gLogSize, 3u);
 }
 
-TEST_F(SystemConfigTest, EscWithChangesPendingAsksAndChangesNothing) {
+// Esc closes the notebook as its Close does; with changes pending on Preferences II it asks
+// first: No keeps the notebook open with them, Yes closes it without saving them.
+TEST_F(SystemConfigTest, EscWithChangesPendingAsksBeforeItCloses) {
+    const std::string question =
+        "You have made changes to either the on-line log size or at least one preference, do you really want to exit "
+        "with out saving?";
+    MainWindowStandIn main;
+    SetMainWindowHandle(main.Handle());
     NotebookPage* page = TurnTo(DLG_PREFERENCES_2);
+    ASSERT_EQ(page->ClickControl(ID_IGNORE_NO_RESET), 0);
+    pm_.AnswerBox(kBoxNo);
+    QTest::keyClick(page->ControlById(ID_IGNORE_NO_RESET), Qt::Key_Escape);
+    ASSERT_EQ(pm_.Boxes().size(), 1u);
+    EXPECT_EQ(pm_.Boxes().back().text, question);
+    EXPECT_TRUE(main.received.empty());
+    EXPECT_TRUE(page->IsChecked(ID_IGNORE_NO_RESET));   // still pending
+    pm_.AnswerBox(kBoxYes);
+    QTest::keyClick(page->ControlById(ID_IGNORE_NO_RESET), Qt::Key_Escape);
+    ASSERT_EQ(pm_.Boxes().size(), 2u);
+    EXPECT_EQ(pm_.Boxes().back().text, question);
+    ASSERT_EQ(main.received.size(), 1u);
+    EXPECT_EQ(main.received[0].msg, UM_CLOSE_NOTEBOOK);
+    EXPECT_EQ(main.received[0].mp1, 545u);
+    EXPECT_EQ(gRestart, kDefaultRestart);
+    EXPECT_EQ(StoredByte("RESTART"), -1);   // nothing was saved
+    // Nothing pending: Esc closes at once, as Close does.
+    main.received.clear();
     page->Command(kDialogAcceleratorCommand);
-    EXPECT_TRUE(pm_.Boxes().empty());   // nothing pending: no question
-    for (int answer : {kBoxYes, kBoxNo}) {
-        ASSERT_EQ(page->ClickControl(ID_IGNORE_NO_RESET), 0);
-        pm_.AnswerBox(answer);
-        page->Command(kDialogAcceleratorCommand);
-        ASSERT_FALSE(pm_.Boxes().empty());
-        EXPECT_EQ(pm_.Boxes().back().text,
-                  "You have made changes to either the on-line log size or at least one preference, do you really want "
-                  "to exit with out saving?");
-        EXPECT_TRUE(page->isVisible());
-        EXPECT_EQ(gRestart, kDefaultRestart);   // still pending
-        EXPECT_TRUE(page->IsChecked(ID_IGNORE_NO_RESET));
-    }
-    Save();
-    EXPECT_EQ(StoredByte("RESTART"), 0x54);
+    EXPECT_EQ(pm_.Boxes().size(), 2u);
+    EXPECT_EQ(main.received.size(), 1u);
+    SetMainWindowHandle(0);
 }
 
 }  // namespace

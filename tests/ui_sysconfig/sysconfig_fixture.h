@@ -9,13 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "include/user_messages.h"
 #include "platform/event_sem.h"
+#include "platform/pm/qel_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
 #include "ui/notebook.h"
 #include "ui/system_config_notebook.h"
 #include "ui/system_config_pages.h"
+
+// Stands for the main window: keeps the messages the notebook sends it.
+class MainWindowStandIn : public QelPage {
+public:
+    std::vector<UserMessage> received;
+
+protected:
+    void ControlNotified(int, int) override {}
+    uintptr_t UserMessageReceived(const UserMessage& message) override {
+        received.push_back(message);
+        return 0;
+    }
+};
 
 class SystemConfigTest : public testing::Test {
 protected:

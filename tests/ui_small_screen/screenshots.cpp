@@ -1,0 +1,194 @@
+// Takes screenshots of every notebook page and every dialog, for a person to look at: run it on
+// an X display of 1024 by 768 pixels (Xvfb :99 -screen 0 1024x768x24), it writes one PNG per
+// window into the folder named on its command line, each a picture of the whole screen taken
+// with "import -window root". Not a test: nothing here passes or fails.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "engine/engine_state.h"
+#include "engine/lists.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "include/fixed_text.h"
+#include "ui/main_window.h"
+#include "ui/main_window_port.h"
+#include "ui/notebook.h"
+
+namespace {
+
+QString gFolder;
+int gShots = 0;
+
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void Shoot(const QString& name) {
+    Settle();
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(gFolder).arg(++gShots, 2, 10, QLatin1Char('0')).arg(name);
+    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0) {
+        std::fprintf(stderr, "import failed for %s\n", qPrintable(path));
+    }
+}
+
+// Runs open(), which shows a modal window; once it is up it is shot and ended with Esc.
+void ShootModal(const QString& name, const std::function<void()>& open) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        poll.stop();
+        Shoot(name);
+        QWidget* target = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
+        QTest::keyClick(target, Qt::Key_Escape);
+    });
+    poll.start(50);
+    open();
+}
+
+void Define() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    auto* queue = NewNode<JobQueueNode>();
+    queue->rec.id = gMaxJobQueueId = 1;
+    SetFieldText(queue->rec.name, "NIGHT");
+    SetFieldText(queue->rec.description, "Nightly work");
+    queue->rec.maxRunningTasks = 2;
+    queue->rec.rules = DefaultEligibilityBlock();
+    queue->rec.priorityClass = PRIORITY_REGULAR;
+    AddJobQueueAtHead(queue);
+    ++gJobQueueCount;
+    const char* names[] = {"BACKUP", "REPORTS"};
+    for (int i = 0; i < 2; ++i) {
+        auto* task = NewNode<TaskNode>();
+        task->rec.id = gMaxTaskId = i + 1;
+        SetFieldText(task->rec.name, names[i]);
+        SetFieldText(task->rec.description, "A task of the screenshots");
+        SetFieldText(task->rec.program, "/bin/true");
+        task->rec.rules = DefaultEligibilityBlock();
+        task->rec.runOption = RUN_RECURRING;
+        task->rec.sessionType = SESSION_DEFAULT;
+        task->rec.maxConcurrentRuns = 1;
+        task->rec.jobQueueId = 1;
+        AddTaskAtHead(task);
+        ++gTaskCount;
+    }
+    auto* event = NewNode<EventNode>();
+    event->rec.id = gMaxEventId = 1;
+    SetFieldText(event->rec.name, "DONE");
+    event->rec.type = EVENT_SIGNAL;
+    AddEventAtHead(event);
+    ++gEventCount;
+    auto* link = NewNode<LinkNode>();
+    link->rec.taskId = 1;
+    link->rec.eventId = 1;
+    AddLinkAtHead(link);
+    AddLinkToTaskChain(link, gTaskList);
+    AddLinkToEventChain(link, event);
+    ++gLinkCount;
+    ++gTaskList->rec.linkCount;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER (on a 1024x768 X display)\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    gFolder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(gFolder);
+    // The file dialog opens in a folder with log files in three cases and one other file.
+    const QString work = gFolder + QStringLiteral("/files");
+    QDir().mkpath(work);
+    for (const char* name : {"old.log", "NIGHT.LOG", "Day.Log", "notes.txt"}) {
+        QFile file(work + QLatin1Char('/') + QLatin1String(name));
+        file.open(QIODevice::WriteOnly);
+    }
+    if (chdir(work.toLocal8Bit().constData()) != 0) return 1;
+    std::strcpy(gAppName, "QEL");
+    gRestart = kDefaultRestart;
+    for (int32_t& value : gConsoleCoordinates) value = -1;
+    Define();
+    for (int i = 0; i < 40; ++i) WriteLogLine(("Log line " + std::to_string(i)).c_str());
+
+    MainWindow main(QStringLiteral("QEL for OS/2 - Version 3"));
+    main.setGeometry(20, 20, 980, 700);
+    main.show();
+    Settle();
+    for (int command : {CMD_LOG_CONSOLE, CMD_STATUS_CONSOLE, CMD_RUNNING_CONSOLE}) {
+        main.Command(command);
+        Settle();
+    }
+    Shoot(QStringLiteral("main-three-consoles"));
+
+    const struct {
+        int command;
+        char letter;
+        const char* name;
+    } notebooks[] = {{CMD_SCHEDULE_TASK, 'T', "task"}, {CMD_JOB_QUEUES, 'Q', "jobq"}, {CMD_SYSTEM_CONFIGURATION, 'C', "sysconfig"}};
+    for (const auto& notebook : notebooks) {
+        main.Command(notebook.command);
+        Settle();
+        auto* frame = dynamic_cast<NotebookFrame*>(main.NotebookFrame(notebook.letter));
+        if (frame == nullptr || frame->Client()->NotebookControl() == nullptr) {
+            std::fprintf(stderr, "notebook %s did not open\n", notebook.name);
+            continue;
+        }
+        QTabBar* bar = frame->Client()->NotebookControl()->Tabs()->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            bar->setCurrentIndex(i);
+            QString tab = bar->tabText(i).remove(QLatin1Char('&')).replace(QLatin1Char(' '), QLatin1Char('_'));
+            Shoot(QStringLiteral("%1-%2-%3").arg(QLatin1String(notebook.name)).arg(i).arg(tab));
+        }
+        frame->ChooseMenuItem(CMD_FRAME_CLOSE);
+        Settle();
+    }
+
+    const struct {
+        int command;
+        const char* name;
+    } dialogs[] = {{CMD_HOLIDAYS, "holidays"},
+                   {CMD_EVENTS, "events"},
+                   {CMD_LOG_COMMENT, "log-comment"},
+                   {CMD_QUEUE_CONTROL, "queue-control"},
+                   {CMD_SIGNAL_EVENT, "signal-event"},
+                   {CMD_RESET_EVENT, "reset-event"},
+                   {CMD_SIGNAL_TASK, "signal-task"},
+                   {CMD_RESET_TASK, "reset-task"},
+                   {CMD_SIGNAL_TASK_EVENT_LINK, "signal-event-for-task"},
+                   {CMD_RESET_TASK_EVENT_LINK, "reset-event-for-task"},
+                   {CMD_ABOUT, "about"},
+                   {CMD_LOG_FILE, "log-file-dialog"}};
+    for (const auto& dialog : dialogs) {
+        ShootModal(QLatin1String(dialog.name), [&] { main.Command(dialog.command); });
+        Settle();
+    }
+    // The question of a log file that exists already.
+    const std::string existing = (work + QStringLiteral("/old.log")).toStdString();
+    ShootModal(QStringLiteral("log-file-question"), [&] { SwitchLogFile(existing.c_str()); });
+    main.Command(CMD_HELP_INDEX);
+    Shoot(QStringLiteral("help-index"));
+    std::printf("%d screenshots in %s\n", gShots, qPrintable(gFolder));
+    return 0;
+}
