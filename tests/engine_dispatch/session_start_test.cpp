@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -228,6 +229,48 @@ TEST_F(SessionStart, StartsThatCannotRunAreLoggedAndLeaveNothingRunning) {
     }
     EXPECT_FALSE(std::filesystem::exists("ran_here"));
     EXPECT_FALSE(std::filesystem::exists(ws_.dir() + "/ran_here"));
+}
+
+// A task that cannot start logs its lines on every attempt; its box, which gives the reason
+// after the report, comes again only after the task has started once or its definition has
+// changed. Without a main window a box is a line on standard error.
+TEST_F(SessionStart, AFailingTasksBoxIsShownOnceUntilItStartsOrChanges) {
+    const std::string program = ws_.root() + "/comes_and_goes";
+    TaskNode* t = AddTask(1, "FLAKY", 1);
+    SetFieldText(t->rec.program, program);
+    const std::string report = "DosStartSession error. Task: FLAKY RC: 2";
+    auto attempts = [&](int count) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < count; ++i) Start(t);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        int boxes = 0;
+        for (size_t at = shown.find("QEL Error: " + report); at != std::string::npos;
+             at = shown.find("QEL Error: " + report, at + 1)) {
+            ++boxes;
+        }
+        return std::make_pair(boxes, shown);
+    };
+    auto [boxes, shown] = attempts(3);
+    EXPECT_EQ(boxes, 1) << "three ticks, one box";
+    int logged = 0;
+    for (const std::string& line : LoggedTexts()) logged += line == report ? 1 : 0;
+    EXPECT_EQ(logged, 3) << "every attempt is logged";
+    // The box ends with the reason, the words of the log line after the report.
+    const std::vector<std::string> lines = LoggedTexts();
+    const auto reportLine = std::find(lines.begin(), lines.end(), report);
+    ASSERT_NE(reportLine, lines.end());
+    ASSERT_NE(reportLine + 1, lines.end());
+    EXPECT_NE(shown.find(report + "\n" + *(reportLine + 1)), std::string::npos) << shown;
+
+    SetFieldText(t->rec.parameters, "changed");
+    EXPECT_EQ(attempts(2).first, 1) << "a changed definition shows its box again";
+
+    Write(program, "#!/bin/sh\nexit 0\n", true);
+    EXPECT_EQ(attempts(1).first, 0);
+    ASSERT_NE(gActiveTaskList, nullptr) << "it started";
+    Ended();
+    std::filesystem::remove(program);
+    EXPECT_EQ(attempts(2).first, 1) << "after a start the next failure shows its box again";
 }
 
 TEST_F(SessionStart, RecurringTaskResetsItsRunOnceLinksAgain) {

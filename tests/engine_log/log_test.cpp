@@ -297,6 +297,11 @@ TEST_F(LogSwitch, ExistingFileAnsweredYesIsTruncated) {
     boxes_.AnswerBox(MBID_YES);
     EXPECT_EQ(SwitchLogFile("NEW.LOG"), 0);
     EXPECT_EQ(LogText("NEW.LOG").rfind("03/07 09:05:02 New QEL Log File Opened: NEW.LOG\r\n", 0), 0u);
+    // The question is a warning box with Yes, No and Cancel and the question icon.
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].title, "QEL Warning");
+    EXPECT_EQ(boxes_.Boxes()[0].buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(boxes_.Boxes()[0].icon, BoxIcon::Question);
 }
 
 struct RefusedSwitch {

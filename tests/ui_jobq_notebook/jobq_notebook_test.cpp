@@ -2,12 +2,15 @@
 // place and at the head, ValidateJobQueue step by step, Copy, Delete, Undo and Close.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/engine_state.h"
 #include "engine/log.h"
@@ -352,4 +355,35 @@ TEST_F(JobQueueNotebook, TheJobQueuesCommandOpensTheNotebookAndCloseGivesItBack)
 }
 
 }  // namespace
+}  // namespace jobqnb_test
+
+namespace jobqnb_test {
+
+// A key that no control takes reaches the notebook window: a virtual key sounds the note
+// alarm, a function key the error alarm after it; a character key sounds nothing.
+TEST_F(JobQueueNotebookTest, KeysNoControlTakesSoundTheirAlarms) {
+    AddQueue(1, "NIGHT");
+    Open();
+    RecordPage* page = Turn(DLG_JOBQ_NAMES);
+    QWidget* name = page->ControlById(ID_QUEUE_NAME);
+    const struct {
+        Qt::Key key;
+        QWidget* target;
+        std::vector<AlarmKind> alarms;
+    } cases[] = {
+        {Qt::Key_F5, name, {AlarmKind::Note, AlarmKind::Error}},
+        {Qt::Key_PageDown, name, {AlarmKind::Note}},
+        {Qt::Key_X, page, {}},
+        {Qt::Key_Left, name, {}},   // the field moves its cursor
+    };
+    for (const auto& c : cases) {
+        const size_t before = services_->Alarms().size();
+        QTest::keyClick(c.target, c.key);
+        Pump();
+        const std::vector<AlarmKind> all = services_->Alarms();
+        EXPECT_EQ(std::vector<AlarmKind>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.alarms)
+            << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 }  // namespace jobqnb_test

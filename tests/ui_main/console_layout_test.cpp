@@ -57,6 +57,25 @@ TEST(ConsoleLayout, RescaleMultipliesByTheRatioAndTruncates) {
     }
 }
 
+TEST(ConsoleLayout, APlaceOutsideItsAreaIsMovedInAndCutToItsSize) {
+    const ConsoleRect area{0, 0, 600, 400};
+    const struct {
+        ConsoleRect rect;
+        ConsoleRect expected;
+    } cases[] = {
+        {{10, 20, 300, 200}, {10, 20, 300, 200}},      // inside: unchanged
+        {{500, 300, 300, 200}, {300, 200, 300, 200}},  // beyond the far corner
+        {{-50, -236, 300, 200}, {0, 0, 300, 200}},     // before the near corner
+        {{-10, 50, 900, 700}, {0, 0, 600, 400}},       // larger than the area
+        {{100, 390, 200, 0}, {100, 390, 200, 0}},      // empty, at the edge
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeepRectInside(c.rect, area), c.expected)
+            << c.rect.x << "," << c.rect.y << "," << c.rect.cx << "," << c.rect.cy;
+    }
+    EXPECT_EQ(KeepRectInside({0, 0, 100, 100}, {50, 60, 400, 300}), (ConsoleRect{50, 60, 100, 100}));
+}
+
 TEST(ConsoleLayout, VerticalScrollCommandsAndTheirLimits) {
     const ScrollBarState atMax{30, 30};
     const ScrollBarState below{10, 30};

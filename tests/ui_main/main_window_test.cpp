@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/console_lines.h"
 #include "engine/engine_state.h"
@@ -28,6 +31,7 @@
 #include "engine/qel.h"
 #include "engine/settings.h"
 #include "include/user_messages.h"
+#include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
@@ -268,6 +272,95 @@ TEST_F(MainWindowTest, TileWithOnlyRunningTasksOpenFillsTheClientAndMaximizeFill
     running->showNormal();
     Pump();
     EXPECT_EQ(running->FrameRect(360), (ConsoleRect{5, 5, 220, 150}));
+}
+
+// A console opened while others are open re-tiles them all, as Tile does, its stored place
+// notwithstanding; the consoles reopened at the start keep their stored places.
+TEST_F(MainWindowTest, AConsoleOpenedBesideOthersReTilesThemAll) {
+    gRestart = kDefaultRestart | RESTART_SAVE_ENVIRONMENT;
+    const int32_t stored[4] = {40, 40, 200, 100};
+    std::memcpy(&gConsoleCoordinates[IdentityOf(ConsoleKind::Running).coordinateSlot * 4], stored, sizeof stored);
+    SizeClient(600, 390);
+    Main().Command(CMD_LOG_CONSOLE);
+    Pump();
+    Main().ConsoleFrameOf(ConsoleKind::Log)->SetFrameRect({30, 30, 250, 250}, 390);
+    Main().Command(CMD_RUNNING_CONSOLE);
+    Pump();
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Log)->FrameRect(390), (ConsoleRect{0, 195, 600, 195}));
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Running)->FrameRect(390), (ConsoleRect{0, 0, 600, 195}));
+    Main().Command(CMD_STATUS_CONSOLE);
+    Pump();
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Log)->FrameRect(390), (ConsoleRect{0, 260, 600, 130}));
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Status)->FrameRect(390), (ConsoleRect{0, 130, 600, 130}));
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Running)->FrameRect(390), (ConsoleRect{0, 0, 600, 130}));
+}
+
+TEST_F(MainWindowTest, ConsolesReopenedAtTheStartKeepTheirStoredPlaces) {
+    gRestart = kDefaultRestart | RESTART_SAVE_ENVIRONMENT;
+    gParms |= PARMS_LOG_CONSOLE_OPEN | PARMS_RUNNING_CONSOLE_OPEN;
+    const int32_t log[4] = {10, 200, 300, 150};
+    const int32_t running[4] = {320, 0, 250, 100};
+    std::memcpy(&gConsoleCoordinates[IdentityOf(ConsoleKind::Log).coordinateSlot * 4], log, sizeof log);
+    std::memcpy(&gConsoleCoordinates[IdentityOf(ConsoleKind::Running).coordinateSlot * 4], running, sizeof running);
+    Main();
+    Pump();
+    ASSERT_TRUE(Main().IsConsoleOpen(ConsoleKind::Running));
+    const int32_t clientCy = Main().ClientSize().height();
+    ASSERT_GE(clientCy, 350);
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Log)->FrameRect(clientCy), (ConsoleRect{10, 200, 300, 150}));
+    EXPECT_EQ(Main().ConsoleFrameOf(ConsoleKind::Running)->FrameRect(clientCy), (ConsoleRect{320, 0, 250, 100}));
+}
+
+// The whole menu bar against its definition: each submenu's items in order with their ids,
+// texts, keys and the separators between them.
+TEST_F(MainWindowTest, TheMenuBarHoldsItsItemsKeysAndSeparators) {
+    // One line per item: "id text key", "-" for a separator.
+    const std::vector<std::pair<int, std::vector<std::string>>> expected = {
+        {MENU_FILE, {"521 Log ~File... Alt+F", "507 Log ~Comment... Alt+C"}},
+        {MENU_EDIT,
+         {"501 ~Holidays... Ctrl+H", "503 ~Events... Ctrl+E", "512 Ta~sks... Ctrl+T", "527 Job ~Queues... Ctrl+Q", "-",
+          "538 Queue Contro~l... Ctrl+L", "-", "508 System ~Configuration... Ctrl+C"}},
+        {MENU_REPORTS, {"506 ~Holidays Alt+H", "504 ~Events Alt+E", "515 Tas~ks Alt+K", "528 Job ~Queues Alt+Q"}},
+        {MENU_CONSOLE,
+         {"524 ~Tile Alt+T", "-", "516 ~Log Alt+L", "517 ~Status Alt+S", "511 ~Running Tasks Alt+R", "-",
+          "537 ~Set Console Font... Ctrl+F"}},
+        {MENU_SIGNAL_EVENTS,
+         {"513 ~Signal Event... Ctrl+S", "530 Reset E~vent... Ctrl+V", "-", "540 Si~gnal Task... Ctrl+G",
+          "531 Reset T~ask... Ctrl+A", "-", "541 S~ignal Event for Task... Ctrl+I",
+          "532 ~Reset Event for Task... Ctrl+R"}},
+        {MENU_HELP,
+         {"519 ~Help for help...", "32785 ~Extended help...", "32786 ~Keys help...", "32787 Help ~index...", "-",
+          "500 About... Alt+A"}},
+    };
+    Main();
+    for (const auto& [menuId, items] : expected) {
+        const auto* menu = Main().findChild<QMenu*>(QString::number(menuId));
+        ASSERT_NE(menu, nullptr) << menuId;
+        std::vector<std::string> actual;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                actual.push_back("-");
+                continue;
+            }
+            int id = -1;
+            for (int candidate = 0; candidate < 0x10000 && id < 0; ++candidate) {
+                if (Main().MenuItem(candidate) == action) id = candidate;
+            }
+            std::string line = std::to_string(id) + " " + MnemonicTextFromQt(action->text());
+            const std::string key = action->shortcut().toString().toStdString();
+            if (!key.empty()) line += " " + key;
+            actual.push_back(line);
+        }
+        EXPECT_EQ(actual, items) << menuId;
+    }
+}
+
+TEST_F(MainWindowTest, HelpIndexShowsTheIndexOfEveryPanel) {
+    Main().Command(CMD_HELP_INDEX);
+    EXPECT_EQ(DisplayedHelpPanel(), kHelpIndexShown);
+    Main().Command(CMD_EXTENDED_HELP);
+    EXPECT_EQ(DisplayedHelpPanel(), 1110);
+    CloseHelpViewer();
 }
 
 TEST_F(MainWindowTest, AReopenedConsoleTakesThePlaceStoredAtItsClose) {

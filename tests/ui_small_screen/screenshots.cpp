@@ -20,16 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "engine/engine_state.h"
-#include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "include/fixed_text.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
+#include "tests/ui_small_screen/definitions.h"
 #include "ui/notebook.h"
 
 namespace {
@@ -66,48 +64,6 @@ void ShootModal(const QString& name, const std::function<void()>& open) {
     open();
 }
 
-void Define() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    auto* queue = NewNode<JobQueueNode>();
-    queue->rec.id = gMaxJobQueueId = 1;
-    SetFieldText(queue->rec.name, "NIGHT");
-    SetFieldText(queue->rec.description, "Nightly work");
-    queue->rec.maxRunningTasks = 2;
-    queue->rec.rules = DefaultEligibilityBlock();
-    queue->rec.priorityClass = PRIORITY_REGULAR;
-    AddJobQueueAtHead(queue);
-    ++gJobQueueCount;
-    const char* names[] = {"BACKUP", "REPORTS"};
-    for (int i = 0; i < 2; ++i) {
-        auto* task = NewNode<TaskNode>();
-        task->rec.id = gMaxTaskId = i + 1;
-        SetFieldText(task->rec.name, names[i]);
-        SetFieldText(task->rec.description, "A task of the screenshots");
-        SetFieldText(task->rec.program, "/bin/true");
-        task->rec.rules = DefaultEligibilityBlock();
-        task->rec.runOption = RUN_RECURRING;
-        task->rec.sessionType = SESSION_DEFAULT;
-        task->rec.maxConcurrentRuns = 1;
-        task->rec.jobQueueId = 1;
-        AddTaskAtHead(task);
-        ++gTaskCount;
-    }
-    auto* event = NewNode<EventNode>();
-    event->rec.id = gMaxEventId = 1;
-    SetFieldText(event->rec.name, "DONE");
-    event->rec.type = EVENT_SIGNAL;
-    AddEventAtHead(event);
-    ++gEventCount;
-    auto* link = NewNode<LinkNode>();
-    link->rec.taskId = 1;
-    link->rec.eventId = 1;
-    AddLinkAtHead(link);
-    AddLinkToTaskChain(link, gTaskList);
-    AddLinkToEventChain(link, event);
-    ++gLinkCount;
-    ++gTaskList->rec.linkCount;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +85,7 @@ int main(int argc, char** argv) {
     std::strcpy(gAppName, "QEL");
     gRestart = kDefaultRestart;
     for (int32_t& value : gConsoleCoordinates) value = -1;
-    Define();
+    smallscreen::DefineQueueTasksAndEvent();
     for (int i = 0; i < 40; ++i) WriteLogLine(("Log line " + std::to_string(i)).c_str());
 
     MainWindow main(QStringLiteral("QEL for OS/2 - Version 3"));

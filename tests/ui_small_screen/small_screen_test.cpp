@@ -17,19 +17,17 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "engine/lists.h"
 #include "engine/settings.h"
-#include "include/fixed_text.h"
 #include "include/user_messages.h"
 #include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 #include "resources/string_table.h"
 #include "tests/support/engine_file_test.h"
+#include "tests/ui_small_screen/definitions.h"
 #include "ui/console_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_port.h"
@@ -61,39 +59,7 @@ protected:
         std::strcpy(gAppName, "QEL");
         gRestart = kDefaultRestart;
         for (int32_t& value : gConsoleCoordinates) value = -1;
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        auto* queue = NewNode<JobQueueNode>();
-        queue->rec.id = gMaxJobQueueId = 1;
-        SetFieldText(queue->rec.name, "NIGHT");
-        queue->rec.maxRunningTasks = 2;
-        queue->rec.rules = DefaultEligibilityBlock();
-        queue->rec.priorityClass = PRIORITY_REGULAR;
-        AddJobQueueAtHead(queue);
-        ++gJobQueueCount;
-        auto* task = NewNode<TaskNode>();
-        task->rec.id = gMaxTaskId = 1;
-        SetFieldText(task->rec.name, "BACKUP");
-        SetFieldText(task->rec.program, "/bin/true");
-        task->rec.rules = DefaultEligibilityBlock();
-        task->rec.runOption = RUN_RECURRING;
-        task->rec.sessionType = SESSION_DEFAULT;
-        task->rec.jobQueueId = 1;
-        AddTaskAtHead(task);
-        ++gTaskCount;
-        auto* event = NewNode<EventNode>();
-        event->rec.id = gMaxEventId = 1;
-        SetFieldText(event->rec.name, "DONE");
-        event->rec.type = EVENT_SIGNAL;
-        AddEventAtHead(event);
-        ++gEventCount;
-        auto* link = NewNode<LinkNode>();
-        link->rec.taskId = 1;
-        link->rec.eventId = 1;
-        AddLinkAtHead(link);
-        AddLinkToTaskChain(link, task);
-        AddLinkToEventChain(link, event);
-        ++gLinkCount;
-        ++task->rec.linkCount;
+        smallscreen::DefineQueueTasksAndEvent();
     }
     void TearDown() override {
         main_.reset();

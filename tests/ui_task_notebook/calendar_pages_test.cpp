@@ -238,5 +238,20 @@ TEST(CalendarPages, NoStoreIntoARecordTheNotebookLetGo) {
     EXPECT_TRUE(block.calendar.monthAllowed(1));
 }
 
+// Months, days, hours, minutes and seconds show two digits; the year shows four.
+TEST(CalendarPages, DatesAndTimesShowTwoDigits) {
+    auto page = MakePage(PageKind::DatesTimes);
+    EligibilityBlock block = DefaultEligibilityBlock();
+    block.earliestTime = {0, 5, 9};
+    Send(page.get(), UM_INIT, reinterpret_cast<uintptr_t>(&block));
+    const struct {
+        int id;
+        const char* text;
+    } kFields[] = {{630, "01"}, {631, "01"}, {632, "1993"}, {636, "00"}, {637, "05"}, {638, "09"}, {641, "59"}};
+    for (const auto& f : kFields) {
+        EXPECT_EQ(page->ControlAs<QSpinBox>(f.id)->text().toStdString(), f.text) << f.id;
+    }
+}
+
 }  // namespace
 }  // namespace tasknb_test
