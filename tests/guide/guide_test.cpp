@@ -143,19 +143,38 @@ std::vector<std::string> StartStamps(GuideRun& run, const std::string& task) {
     return starts;
 }
 
-// A task that runs at 02:00:00 too: once it has run, that tick has passed.
-const std::string kWitnessAt0200 =
-    "printf 'echo ran >> witness.ran\\n' > \"$PWD/witness.sh\"\n"
-    "qel_task A WITNESS /PN:\"$PWD/witness.sh\" /C /T1:02:00:00 /T2:02:00:00\n";
+// A task that runs at the given time too: once it has run, that tick has passed.
+std::string WitnessAt(const std::string& time) {
+    return "printf 'echo ran >> witness.ran\\n' > \"$PWD/witness.sh\"\n"
+           "qel_task A WITNESS /PN:\"$PWD/witness.sh\" /C /T1:" + time + " /T2:" + time + "\n";
+}
+const std::string kWitnessAt0200 = WitnessAt("02:00:00");
 
-void NightlyDoesNotRun(GuideRun& run) {
-    ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 90s)) << run.Read("QEL.LOG");
-    EXPECT_EQ(CountOf(run.Log(), "Task WITNESS added to the Default queue."), 1u);
-    EXPECT_EQ(CountOf(run.Log(), "Task NIGHTLY"), 0u);
-    EXPECT_FALSE(run.Exists("nightly.ran"));
+// The task was not eligible on the witness's tick: it was never queued and its file is missing.
+std::function<void(GuideRun&)> DoesNotRun(const std::string& task, const std::string& file) {
+    return [task, file](GuideRun& run) {
+        ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 90s)) << run.Read("QEL.LOG");
+        EXPECT_EQ(CountOf(run.Log(), "Task WITNESS added to the Default queue."), 1u);
+        EXPECT_EQ(CountOf(run.Log(), "Task " + task + " added"), 0u);
+        EXPECT_FALSE(run.Exists(file));
+    };
+}
+
+// The log holds each of these lines.
+std::function<void(GuideRun&)> LogHolds(std::vector<std::string> lines) {
+    return [lines](GuideRun& run) {
+        for (const std::string& line : lines) EXPECT_EQ(CountOf(run.Log(), line), 1u) << line << "\n" << run.Read("QEL.LOG");
+    };
 }
 
 const std::vector<Job> kJobs = {
+    // The examples of the option sections: every line is answered 0 and logged.
+    {"TaskExamples", "task-examples", "", 30s, "",
+     LogHolds({"Task added: BACKUP", "JobQ added: NIGHT", "Task modified: BACKUP", "Task deleted: BACKUP"})},
+    {"QueueExamples", "queue-examples", "", 30s, "", LogHolds({"JobQ added: NIGHT", "JobQ modified: NIGHT", "JobQ deleted: NIGHT"})},
+    {"EventExamples", "event-examples", "", 30s, "",
+     LogHolds({"Task added: BACKUP", "Event added: BACKUPOK", "Event added: INFILE", "Event added: NOLOCK",
+               "Event added: HOURLY", "Event added: GO"})},
     // Monday 4 January 2027: NIGHTLY runs on the tick that holds 02:00:00, once.
     {"BusinessDayRunsOnceAt0200", "business-days-0200", "@2027-01-04 01:59:40", 150s, kWitnessAt0200,
      [](GuideRun& run) {
@@ -165,10 +184,18 @@ const std::vector<Job> kJobs = {
          EXPECT_EQ(Lines(run.Read("nightly.ran")).size(), 1u);
      }},
     // Saturday 9 January 2027: the weekday code D refuses it.
-    {"NotOnSaturday", "business-days-0200", "@2027-01-09 01:59:40", 150s, kWitnessAt0200, NightlyDoesNotRun},
+    {"NotOnSaturday", "business-days-0200", "@2027-01-09 01:59:40", 150s, kWitnessAt0200,
+     DoesNotRun("NIGHTLY", "nightly.ran")},
     // Friday 24 December 2027 made a holiday as the guide shows: the weekday code N refuses it.
     {"NotOnAHoliday", "business-days-0200", "@2027-12-24 01:59:40", 150s,
-     "qel_hldy A 12/24/2027 Christmas Eve\n" + kWitnessAt0200, NightlyDoesNotRun},
+     "qel_hldy A 12/24/2027 Christmas Eve\n" + kWitnessAt0200, DoesNotRun("NIGHTLY", "nightly.ran")},
+    // Friday 29 January 2027 is the month's last business day; Thursday the 28th is not.
+    {"LastBusinessDay", "last-business-day", "@2027-01-29 17:59:40", 150s, "",
+     [](GuideRun& run) {
+         EXPECT_TRUE(run.WaitForLines("books.ran", 1, 90s)) << run.Read("QEL.LOG");
+     }},
+    {"NotTheDayBefore", "last-business-day", "@2027-01-28 17:59:40", 150s, WitnessAt("18:00:00"),
+     DoesNotRun("MONTHEND", "books.ran")},
     // Five tasks at 03:00 in a queue of two: the highest priorities first, never three at once.
     {"TwoAtOnceByPriority", "two-at-once", "@2027-01-04 02:59:40", 200s, "",
      [](GuideRun& run) {
