@@ -393,7 +393,8 @@ pid_t StartChild(ChildPlan& plan, const SessionStartData& data, char* stack, Ses
         result.errorText = std::string("cannot create a process: ") + std::strerror(cloneError);
         return 0;
     }
-    if (data.related) setpgid(pid, pid);  // also here, so that a shutdown never signals too early
+    // The clone returned after the child's exec or exit, so its process group (or session) is
+    // already made: a shutdown that signals the group never comes too early.
 
     std::vector<ChildReport> reports;
     const bool finished = ReadReports(pipeFds[0], reports);
