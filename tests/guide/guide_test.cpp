@@ -325,8 +325,9 @@ TEST(Guide, NamesEveryOptionOfTheSyntaxTextsInTheProgramsSection) {
 TEST(Guide, NamesEveryEventTypeWithItsWordsAndEveryProgram) {
     const std::string guide = Guide();
     const std::string events = Section(guide, 7);
-    for (const char* type : {"J R|N task lowest highest", "F R|N file criteria availability", "M R|N file",
-                             "P R|N date time count unit", "S R|N"})
+    // In the table of types, whose cells write the bar as "\\|".
+    for (const char* type : {"J R\\|N task lowest highest", "F R\\|N file criteria availability", "M R\\|N file",
+                             "P R\\|N date time count unit", "S R\\|N"})
         EXPECT_NE(events.find(std::string("`qel_evnt A name ") + type), std::string::npos) << type;
     for (const char* program : {"qel_link", "qel_sgnl", "qel_hldy", "qel_flsh", "qel_blkq", "qel_idbd",
                                 "qel_tcnt", "qeltolog", "qelstop"})
