@@ -257,15 +257,31 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"UnknownWordDoesNotStopTheStart", {"NOSX", "unknown", "INTL"}, true, false, true}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
-TEST(QelStart, LogFileThatIsADirectoryEndsTheStartWithItsReport) {
-    qeltest::Workspace ws;
-    ASSERT_EQ(mkdir(ws.File("logs").c_str(), 0700), 0);
-    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", "logs", {}}});
-    const qeltest::RunResult end = ws.Run(QelProgram());
-    ASSERT_TRUE(end.exited) << end.err;
-    EXPECT_EQ(end.exitCode, 253);
-    EXPECT_NE(end.err.find("QEL Error: Error Opening Log File. RC: 5 (QEL line: "), std::string::npos) << end.err;
-    EXPECT_FALSE(Exists(ws.File("QEL.LOG")));
+// A log file that cannot be opened ends the start with -3 and its report: a directory of that
+// name (RC 5), a file in a directory that does not exist (RC 3).
+TEST(QelStart, LogFileThatCannotBeOpenedEndsTheStartWithItsReport) {
+    struct Case {
+        const char* logFile;
+        bool directory;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"logs", true, "QEL Error: Error Opening Log File. RC: 5 (QEL line: "},
+        {"missing/QEL.LOG", false, "QEL Error: Error Opening Log File. RC: 3 (QEL line: "},
+    };
+    for (const Case& c : cases) {
+        qeltest::Workspace ws;
+        if (c.directory) {
+            ASSERT_EQ(mkdir(ws.File(c.logFile).c_str(), 0700), 0);
+        }
+        qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", c.logFile, {}}});
+        const qeltest::RunResult end = ws.Run(QelProgram());
+        ASSERT_TRUE(end.exited) << c.logFile << end.err;
+        EXPECT_EQ(end.exitCode, 253) << c.logFile;
+        EXPECT_NE(end.err.find(c.report), std::string::npos) << end.err;
+        EXPECT_FALSE(Exists(ws.File("QEL.LOG"))) << c.logFile;
+        EXPECT_FALSE(Exists(ws.File("missing"))) << "the start makes no directory";
+    }
 }
 
 TEST(QelStart, LogFileNameThatIsNoValidNameFallsBackToQelLog) {
@@ -286,17 +302,39 @@ TEST(QelStart, LogFileNameThatIsNoValidNameFallsBackToQelLog) {
     EXPECT_EQ(ProfileString(ws.File("QEL.INI"), "LOG FILE"), tooLong) << "the profile keeps the name";
 }
 
+// A data file that cannot be opened ends the start with -7 and its report, shown and logged:
+// a directory of that name (RC 5), a file another process holds open denying writes (RC 32).
 TEST(QelStart, DataFileThatCannotBeOpenedEndsTheStartWithMinus7) {
-    qeltest::Workspace ws;
-    ASSERT_EQ(mkdir(ws.File("QEL.DAT").c_str(), 0700), 0);
-    const qeltest::RunResult end = ws.Run(QelProgram());
-    ASSERT_TRUE(end.exited) << end.err;
-    EXPECT_EQ(end.exitCode, 249);
-    const std::string report = "Error Opening Data File. RC: 5 (QEL line: ";
-    EXPECT_NE(end.err.find("QEL Error: " + report), std::string::npos) << end.err;
-    const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back().rfind(report, 0), 0u) << texts.back();
+    struct Case {
+        const char* name;
+        bool heldByAnother;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"directory", false, "Error Opening Data File. RC: 5 (QEL line: "},
+        {"held by another process", true, "Error Opening Data File. RC: 32 (QEL line: "},
+    };
+    for (const Case& c : cases) {
+        qeltest::Workspace ws;
+        qeltest::Process holder;
+        if (c.heldByAnother) {
+            ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(16)));
+            holder = ws.Start({LOCK_HOLDER_PATH, {ws.File("QEL.DAT"), ws.File("held"), "deny-write"}});
+            ASSERT_TRUE(qeltest::WaitForFile(ws.File("held"), 20s)) << holder.Stdout();
+        } else {
+            ASSERT_EQ(mkdir(ws.File("QEL.DAT").c_str(), 0700), 0);
+        }
+        const qeltest::RunResult end = ws.Run(QelProgram());
+        ASSERT_TRUE(end.exited) << c.name << end.err;
+        EXPECT_EQ(end.exitCode, 249) << c.name;
+        EXPECT_NE(end.err.find(std::string("QEL Error: ") + c.report), std::string::npos) << end.err;
+        const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+        ASSERT_FALSE(texts.empty()) << c.name;
+        EXPECT_EQ(texts.back().rfind(c.report, 0), 0u) << texts.back();
+        if (c.heldByAnother) {
+            EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), DataFileBytes(16)) << "the held file is left as it was";
+        }
+    }
 }
 
 struct TruncateCase {

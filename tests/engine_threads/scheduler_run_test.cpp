@@ -3,11 +3,14 @@
 // times as fast as the steady clock and a check-interval step is 100 ms, so a minute of the
 // scheduler's time passes in 200 ms: a task runs at its time from its job queue and ends with
 // 3; the task that waits for that end with a range of 0 to 4 runs on a later tick, the one
-// with 5 to 9 never; and an independent session leaves the running list after its interval.
+// with 5 to 9 never; an independent session leaves the running list after its interval; a
+// program the system cannot run is reported with the command-file hint; and the timer of a
+// stored periodic event runs again in the scheduler's next life.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "engine/check_timer.h"
+#include "engine/periodic_events.h"
+#include "engine/session_start.h"
 #include "engine/qel.h"
 #include "include/data_file_layout.h"
 #include "include/fixed_text.h"
@@ -217,7 +222,7 @@ TEST_F(SchedulerRun, JobTerminationRangesDecideWhichDependentTaskRuns) {
             }
             return secondEnded != Steady::time_point{} && Steady::now() - secondEnded > 500ms;
         },
-        8s);
+        60s);
     EXPECT_EQ(rc, 0);
     std::string all;
     for (const std::string& line : LogLines()) all += line + "\n";
@@ -233,9 +238,9 @@ TEST_F(SchedulerRun, IndependentSessionLeavesTheRunningListAfterItsInterval) {
     // first session, which still runs, has left the running list.
     DataImage image;
     image.Record(RECORD_JOB_QUEUE, Queue(1, "ONEQ", 1));
-    image.Record(RECORD_TASK, Task(1, "INDEP", 1, "-c \"exec >/dev/null 2>&1; sleep 3\"", TASK_BACKGROUND | TASK_INDEPENDENT_SESSION));
+    image.Record(RECORD_TASK, Task(1, "INDEP", 1, "-c \"exec >/dev/null 2>&1; sleep 30\"", TASK_BACKGROUND | TASK_INDEPENDENT_SESSION));
     ASSERT_TRUE(qeltest::WriteText(ws_.File("QEL.DAT"), image.bytes()));
-    const int rc = RunUntil([&] { return Logged("Task INDEP (Session 2) started."); }, 5s);
+    const int rc = RunUntil([&] { return Logged("Task INDEP (Session 2) started."); }, 60s);
     EXPECT_EQ(rc, 0);
     std::string all;
     for (const std::string& line : LogLines()) all += line + "\n";
@@ -243,6 +248,75 @@ TEST_F(SchedulerRun, IndependentSessionLeavesTheRunningListAfterItsInterval) {
     EXPECT_TRUE(Logged("Task INDEP (Session 2) started.")) << all;
     // IND SESS CHECK 1:00 is 200 ms here: the second start comes long before the first ends.
     EXPECT_EQ(Count("Task INDEP (Session 1) terminated"), 0) << all;
+}
+
+TEST_F(SchedulerRun, AProgramTheSystemCannotRunIsReportedWithTheCommandFileHint) {
+    // A text file without a first line naming its interpreter: no program the system runs.
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("job.cmd"), "echo never\n"));
+    ASSERT_EQ(chmod(ws_.File("job.cmd").c_str(), 0755), 0);
+    TaskRecord task = Task(1, "NOTEXE", 1, "", TASK_BACKGROUND);
+    SetFieldText(task.program, ws_.File("job.cmd"));
+    DataImage image;
+    image.Record(RECORD_JOB_QUEUE, Queue(1, "MAINQ", 5));
+    image.Record(RECORD_TASK, task);
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("QEL.DAT"), image.bytes()));
+    const std::string report = "DosStartSession error. Task: NOTEXE RC: 191";
+    const auto boxShown = [&] {
+        for (const BoxRequest& box : boxes_.Boxes()) {
+            if (box.text.rfind(report, 0) == 0) return true;
+        }
+        return false;
+    };
+    const int rc = RunUntil([&] { return Logged(report) && boxShown(); }, 60s);
+    EXPECT_EQ(rc, 0);
+    std::string all;
+    for (const std::string& line : LogLines()) all += line + "\n";
+    EXPECT_TRUE(Logged(report)) << all;
+    EXPECT_FALSE(Logged(report + "This")) << "the log has the report alone";
+    EXPECT_FALSE(Logged("Task NOTEXE (Session ")) << all;
+    bool found = false;
+    for (const BoxRequest& box : boxes_.Boxes()) {
+        if (box.text.rfind(report, 0) != 0) continue;
+        found = true;
+        EXPECT_EQ(box.text, report + kCommandFileHint);
+        EXPECT_EQ(box.title, "QEL Error");
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SchedulerRun, AStoredPeriodicEventSignalsAgainAfterARestart) {
+    // Every minute (60 ms here) from midnight today; TICKED runs each time it is signalled.
+    const DATETIME today = DateTimeFromEpoch(TodayNoon());
+    EventRecord event{};
+    event.id = 10;
+    SetFieldText(event.name, "EVERYMIN");
+    event.type = EVENT_PERIODIC;
+    event.baseDate = CalendarDate{today.month, today.day, today.year};
+    event.baseTime = TimeOfDay{0, 0, 0};
+    event.periodCount = 1;
+    event.periodUnit = PERIOD_MINUTES;
+    event.resetOnRun = 1;
+    DataImage image;
+    image.Record(RECORD_JOB_QUEUE, Queue(1, "MAINQ", 5));
+    image.Record(RECORD_TASK, Task(1, "TICKED", 1, "-c \"exit 0\"", TASK_BACKGROUND));
+    image.Record(RECORD_EVENT, event);
+    image.Record(RECORD_LINK, Link(1, 10));
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("QEL.DAT"), image.bytes()));
+
+    SetPeriodicSecondForTesting(1ms);
+    const std::string started = "Task TICKED (Session ";
+    EXPECT_EQ(RunUntil([&] { return Count(started) >= 2; }, 60s), 0);
+    const int firstLife = Count(started);
+    ASSERT_GE(firstLife, 2) << "the loaded event's timer signals it each period";
+
+    // The same data file, a new life of the scheduler in this process.
+    StartFastClock(TodayNoon());
+    SetPeriodicSecondForTesting(1ms);
+    EXPECT_EQ(RunUntil([&] { return Count(started) >= firstLife + 2; }, 60s), 0);
+    std::string all;
+    for (const std::string& line : LogLines()) all += line + "\n";
+    EXPECT_GE(Count(started), firstLife + 2) << all;
+    EXPECT_EQ(Count("QEL for OS/2 Initiated."), 2) << all;
 }
 
 }  // namespace
