@@ -1,6 +1,7 @@
 // The main road of a user, as one test: the scheduler runs in this process on Qt's offscreen
 // platform with its real start, data file, threads, request server and sessions, at a chosen
-// wall-clock time that runs 300 times as fast as the steady clock, with check intervals of
+// wall-clock time that runs 300 times as fast as the steady clock once the definitions are in
+// (at the real pace before), with check intervals of
 // 200 ms (a minute of the scheduler's time). Everything reaches it through the real
 // front-ends in processes of their own: a command file defines a job queue, two tasks linked
 // by a job-termination event with a return-code range, a holiday and a file event; the first
@@ -49,7 +50,7 @@ time_t ChosenStart() {
 
 class MainRoad : public qeltest::FastClockTest {
 protected:
-    void SetUp() override { StartFastClock(ChosenStart()); }
+    void SetUp() override { StartFastClock(ChosenStart(), false); }
 
     // A front-end, found on PATH as a command file finds it.
     qeltest::RunResult FrontEnd(const std::string& program, const std::vector<std::string>& words = {}) {
@@ -70,10 +71,11 @@ protected:
 
 TEST_F(MainRoad, ACommandFileOfFrontEndsDefinesWhatRunsAndQelstopEndsIt) {
     const std::string dir = ws_.dir();
-    // FIRST writes its file and runs a while; SECOND notes whether FIRST's file was there.
-    ASSERT_TRUE(qeltest::WriteText(dir + "/first.sh", "echo first > \"$1\"\nsleep 1\nexit 3\n"));
-    ASSERT_TRUE(qeltest::WriteText(
-        dir + "/second.sh", "if [ -f \"$1\" ]; then echo after > \"$2\"; fi\nsleep 1\n"));
+    // FIRST writes its file and runs until the test has counted it; SECOND notes whether
+    // FIRST's file was there and runs until counted too.
+    ASSERT_TRUE(qeltest::WriteText(dir + "/first.sh", "echo first > \"$1\"\nwhile [ ! -f \"$1.go\" ]; do sleep 0.02; done\nexit 3\n"));
+    ASSERT_TRUE(qeltest::WriteText(dir + "/second.sh", "if [ -f \"$1\" ]; then echo after > \"$2\"; fi\n"
+                                                       "while [ ! -f \"$2.go\" ]; do sleep 0.02; done\n"));
     ASSERT_TRUE(qeltest::WriteText(dir + "/road.sh", mainroad::CommandFile(dir)));
 
     struct Seen {
@@ -82,16 +84,21 @@ TEST_F(MainRoad, ACommandFileOfFrontEndsDefinesWhatRunsAndQelstopEndsIt) {
              noneRunning = false;
     } seen;
     std::thread user([&] {
-        if (qeltest::WaitForFile(ws_.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 5s)) {
+        if (qeltest::WaitForFile(ws_.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 60s)) {
             const char* path = getenv("PATH");
             qeltest::Program sh{"/bin/sh", {dir + "/road.sh"}};
             sh.env = {{"PATH", qeltest::BinPath("") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+            sh.limit = 60s;
             seen.commands = ws_.Run(sh);
-            seen.firstWrote = qeltest::WaitForFile(dir + "/first.txt", 4s);
-            seen.firstCounted = CountReaches(1, 800ms);
-            seen.secondWrote = qeltest::WaitForFile(dir + "/second.txt", 4s);
-            seen.secondCounted = CountReaches(1, 800ms);
-            seen.noneRunning = CountReaches(0, 3s);
+            // FIRST's window opens five minutes of the scheduler's time from now.
+            RunClockFast();
+            seen.firstWrote = qeltest::WaitForFile(dir + "/first.txt", 60s);
+            seen.firstCounted = CountReaches(1, 60s);
+            qeltest::WriteText(dir + "/first.txt.go", "");
+            seen.secondWrote = qeltest::WaitForFile(dir + "/second.txt", 60s);
+            seen.secondCounted = CountReaches(1, 60s);
+            qeltest::WriteText(dir + "/second.txt.go", "");
+            seen.noneRunning = CountReaches(0, 60s);
             seen.businessDay = FrontEnd("qel_idbd", {"12/25/2026"});
         }
         seen.stop = FrontEnd("qelstop");

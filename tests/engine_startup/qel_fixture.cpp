@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "include/request_codes.h"
+#include "include/result_codes.h"
 #include "platform/profile.h"
 #include "platform/queue_client.h"
 
@@ -22,37 +23,49 @@ qeltest::Program QelProgram(std::vector<std::string> args) {
     return program;
 }
 
-bool WaitUntilServing(const qeltest::Workspace& ws) {
-    return qeltest::WaitForFile(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 8000ms);
-}
-
 namespace {
 
-int SendStopOnce() {
+// One request to the scheduler of QEL_RUNTIME_DIR: its result, or the transport's code when it
+// could not be sent or answered.
+int SendOnce(uint16_t code) {
     RequestChannel channel;
     int rc = channel.open();
     if (rc != 0) {
         return rc;
     }
-    channel.block()->requestCode = REQ_STOP;
+    channel.block()->requestCode = code;
     channel.block()->dataLength = 0;
     int32_t result = -1;
-    rc = channel.sendAndWait(0, &result, 5000);
+    rc = channel.sendAndWait(0, &result, 30000);
     channel.close();
     return rc != 0 ? rc : result;
 }
 
+// Sends the request until it is carried out (a scheduler that is still starting may not
+// accept yet), for at most bound.
+int SendUntilServed(const qeltest::Workspace& ws, uint16_t code, std::chrono::milliseconds bound) {
+    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
+    int rc = RC_NOT_ACTIVE;
+    qeltest::WaitUntil(
+        [&] {
+            rc = SendOnce(code);
+            return rc >= 0;
+        },
+        bound);
+    return rc;
+}
+
 }  // namespace
 
+bool WaitUntilServing(const qeltest::Workspace& ws) {
+    // The socket file appears at the bind, a moment before the scheduler listens on it: the
+    // scheduler serves once it has answered a query that changes nothing.
+    return qeltest::WaitForFile(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 60s) &&
+           SendUntilServed(ws, REQ_ACTIVE_TASK_COUNT, 60s) >= 0;
+}
+
 int SendStopRequest(const qeltest::Workspace& ws) {
-    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
-    // A scheduler that is still starting may not accept yet: try again for a few seconds.
-    int rc = SendStopOnce();
-    for (int attempt = 0; rc != 0 && attempt < 60; ++attempt) {
-        std::this_thread::sleep_for(50ms);
-        rc = SendStopOnce();
-    }
-    return rc;
+    return SendUntilServed(ws, REQ_STOP, 30s);
 }
 
 namespace {

@@ -11,8 +11,8 @@ namespace qelstart {
 // qel with the given arguments, headless.
 qeltest::Program QelProgram(std::vector<std::string> args = {"NOSX"});
 
-// Waits until the scheduler's input queue exists (the start has passed its last step but the
-// threads and the window placement).
+// Waits until the scheduler's request server answers (its input queue exists and a query was
+// served), for up to a minute.
 bool WaitUntilServing(const qeltest::Workspace& ws);
 
 // Sends the stop request to the scheduler of the workspace: the request's result, or a
