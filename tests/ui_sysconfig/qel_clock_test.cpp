@@ -1,8 +1,8 @@
 // The whole scheduler in this process with its real windows: the System Configuration command
 // opens the notebook, the clock check slider moved to its first position and saved by a page
 // turn shortens the real clock check thread's tick, and the notebook's close gives the menu
-// item back. A check-interval step is 50 ms here (CLOCK CHECK 19 ticks every second, 0 every
-// 50 ms) and the wall clock runs 300 times as fast, so every tick has a stamp of its own.
+// item back. A check-interval step is 200 ms here (CLOCK CHECK 19 ticks every 4 seconds, 0 every
+// 200 ms) and the wall clock runs 300 times as fast, so every tick has a stamp of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -69,7 +69,7 @@ TEST(QelSystemConfiguration, ClockIntervalChangedOnTheTimersPageShortensTheTick)
         ASSERT_EQ(ini.WriteString("QEL", "VERSION", "03.01"), 0);
         ASSERT_EQ(ini.WriteData("QEL", "CLOCK CHECK", &slowest, sizeof slowest), 0);
     }
-    SetCheckIntervalStepForTesting(50ms);
+    SetCheckIntervalStepForTesting(200ms);
     const time_t start = time(nullptr);
     const Steady::time_point started = Steady::now();
     SetClockForTesting([start, started] {
@@ -86,9 +86,11 @@ TEST(QelSystemConfiguration, ClockIntervalChangedOnTheTimersPageShortensTheTick)
     int ticksAtOld = 0;
     int ticksBeforeNew = 0;
     int ticksAtNew = 0;
+    Steady::time_point changed;
+    Steady::duration fiveNewTicks{};
     bool menuDisabledWhileOpen = false;
     bool menuEnabledAfterClose = false;
-    const Steady::time_point deadline = Steady::now() + 20s;
+    const Steady::time_point deadline = Steady::now() + 120s;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         counter.Poll();
@@ -121,13 +123,14 @@ TEST(QelSystemConfiguration, ClockIntervalChangedOnTheTimersPageShortensTheTick)
                 NotebookPageDef* next = window->EntryOfDialog(DLG_PREFERENCES_1);
                 window->NotebookControl()->TurnToPage(next->pageId);
                 ticksBeforeNew = counter.Ticks();
-                phaseEnds = Steady::now() + 2000ms;
+                changed = Steady::now();
                 step = Step::NewInterval;
             }
             break;
         case Step::NewInterval:
-            if (Steady::now() >= phaseEnds) {
-                ticksAtNew = counter.Ticks() - ticksBeforeNew;
+            ticksAtNew = counter.Ticks() - ticksBeforeNew;
+            if (ticksAtNew >= 5) {
+                fiveNewTicks = Steady::now() - changed;
                 main->NotebookFrame('C')->close();
                 step = Step::WaitForClose;
             }
@@ -159,8 +162,10 @@ TEST(QelSystemConfiguration, ClockIntervalChangedOnTheTimersPageShortensTheTick)
 
     EXPECT_TRUE(menuDisabledWhileOpen);
     EXPECT_TRUE(menuEnabledAfterClose);
-    EXPECT_LE(ticksAtOld, 2) << "ticks in 1.2 s at 1 s";
-    EXPECT_GE(ticksAtNew, 5) << "ticks in 2 s after the change to 50 ms";
+    EXPECT_LE(ticksAtOld, 1) << "ticks in 1.2 s at 4 s";
+    ASSERT_GE(ticksAtNew, 5) << "ticks after the change to 200 ms";
+    // At the old interval five ticks take 16 seconds at the least.
+    EXPECT_LT(fiveNewTicks, 16s) << "five ticks after the change";
     Profile ini;
     ASSERT_EQ(ini.Open(ws.File("QEL.INI")), 0);
     uint32_t stored = 99;
