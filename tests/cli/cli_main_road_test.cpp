@@ -16,11 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/check_timer.h"
+#include "engine/engine_state.h"
 #include "engine/qel.h"
 #include "include/user_messages.h"
 #include "platform/clock.h"
@@ -94,6 +96,15 @@ TEST_F(MainRoad, ACommandFileOfFrontEndsDefinesWhatRunsAndQelstopEndsIt) {
             RunClockFast();
             seen.firstWrote = qeltest::WaitForFile(dir + "/first.txt", 60s);
             seen.firstCounted = CountReaches(1, 60s);
+            // FIRST ends once no check window can hold its time window again (it would run
+            // again there): when the tick before the latest is past 12:00:30.
+            qeltest::WaitUntil(
+                [] {
+                    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+                    const DATETIME& t = gPreviousClockReading;
+                    return t.day == 23 && t.hours * 3600 + t.minutes * 60 + t.seconds > 12 * 3600 + 30;
+                },
+                60s);
             qeltest::WriteText(dir + "/first.txt.go", "");
             seen.secondWrote = qeltest::WaitForFile(dir + "/second.txt", 60s);
             seen.secondCounted = CountReaches(1, 60s);
