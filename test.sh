@@ -19,8 +19,10 @@ esac
 build="${QEL_TEST_BUILD_DIR:-$default_build}"
 bash "$src/scripts/deps.sh"
 config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON -DQEL_SANITIZE="$sanitize")
-# The benchmarks measure speed, which a sanitizer changes: they are left out of such a build.
-[ -z "$sanitize" ] || config+=(-DQEL_BUILD_BENCH=OFF)
+# The benchmarks measure speed, which a sanitizer changes: they are left out of such a build,
+# which is optimised less and keeps line tables only, to build in a fraction of the time.
+[ -z "$sanitize" ] || config+=(-DQEL_BUILD_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+                              -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 cmake -S "$src" -B "$build" "${config[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen

@@ -155,6 +155,15 @@ struct ChildStart {
     int reportFd;
 };
 
+// The sanitizers cannot follow a child that borrows the parent's memory on a stack of its own
+// (AddressSanitizer takes the switch of stacks for an overflow of the heap block): a build
+// under them forks instead, with the same child and the same reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kChildBorrowsMemory = false;
+#else
+constexpr bool kChildBorrowsMemory = true;
+#endif
+
 int ChildEntry(void* argument) {
     auto* start = static_cast<ChildStart*>(argument);
     RunChild(*start->plan, start->reportFd);
@@ -383,7 +392,12 @@ pid_t StartChild(ChildPlan& plan, const SessionStartData& data, char* stack, Ses
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = clone(ChildEntry, stack + kChildStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    pid_t pid = -1;
+    if (kChildBorrowsMemory) {
+        pid = clone(ChildEntry, stack + kChildStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    } else if ((pid = fork()) == 0) {
+        RunChild(plan, pipeFds[1]);
+    }
     const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(pipeFds[1]);

@@ -62,7 +62,9 @@ int32_t RequestsTest::Serve(uint16_t code, const void* data, size_t size, uint16
     std::memset(&request, 0, sizeof request);
     request.requestCode = code;
     request.dataLength = length;
-    std::memcpy(request.data.bytes, data, size < sizeof request.data ? size : sizeof request.data);
+    if (data != nullptr) {
+        std::memcpy(request.data.bytes, data, size < sizeof request.data ? size : sizeof request.data);
+    }
     request.result = RC_PENDING;
     const int32_t result = ServeRequestBlock(request);
     EXPECT_EQ(request.result, result);

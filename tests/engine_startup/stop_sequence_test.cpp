@@ -163,6 +163,20 @@ size_t ThreadCount() {
     return count;
 }
 
+// ThreadSanitizer starts a background thread of its own with the first thread the process
+// makes, and keeps it to the end.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSanitizerThreads = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kSanitizerThreads = 1;
+#else
+constexpr size_t kSanitizerThreads = 0;
+#endif
+#else
+constexpr size_t kSanitizerThreads = 0;
+#endif
+
 TEST_F(StopSequence, NoThreadIsLeftAfterTheStop) {
     const size_t before = ThreadCount();
     size_t running = 0;
@@ -172,7 +186,9 @@ TEST_F(StopSequence, NoThreadIsLeftAfterTheStop) {
     };
     EXPECT_EQ(RunQel(), 0);
     EXPECT_GE(running, before + 7) << "six worker threads and the queue's accept thread";
-    EXPECT_EQ(ThreadCount(), before);
+    const size_t after = ThreadCount();
+    EXPECT_GE(after, before);
+    EXPECT_LE(after, before + kSanitizerThreads) << "every thread the start made has ended";
 }
 
 TEST_F(StopSequence, ExitAnsweredNoKeepsRunningUntilTheStopRequest) {
