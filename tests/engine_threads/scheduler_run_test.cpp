@@ -278,7 +278,8 @@ TEST_F(SchedulerRun, AProgramTheSystemCannotRunIsReportedWithTheCommandFileHint)
     for (const BoxRequest& box : boxes_.Boxes()) {
         if (box.text.rfind(report, 0) != 0) continue;
         found = true;
-        EXPECT_EQ(box.text, report + kCommandFileHint);
+        // The hint follows the report directly (the system's reason may come after it).
+        EXPECT_EQ(box.text.rfind(report + kCommandFileHint, 0), 0u) << box.text;
         EXPECT_EQ(box.title, "QEL Error");
     }
     EXPECT_TRUE(found);
