@@ -16,7 +16,7 @@ const LoadedPanels& Panels() {
     static const LoadedPanels* loaded = [] {
         auto* result = new LoadedPanels;
         std::string source;
-        if (ReadCompiledResource(":/qel/help/panels.txt", &source) != 0) {
+        if (ReadCompiledResource("help/panels.txt", &source) != 0) {
             result->problems.push_back("the help panels are not compiled in");
         } else {
             ParseHelpPanels(source, &result->panels, &result->problems);

@@ -1,15 +1,17 @@
-// Compiled-in resources through QFile, so the callers of the tables need no Qt header.
+// Compiled-in resources: the build writes the bytes of the resource files into a source of its
+// own (cmake/EmbedResources.cmake), so the tables need neither a resource compiler nor Qt.
 #include "resources/resource_file.h"
 
-#include <QFile>
+// Defined in the source the build writes: the bytes and size of the resource of that name.
+bool FindEmbeddedResource(const char* name, const unsigned char** bytes, size_t* size);
 
-int ReadCompiledResource(const char* path, std::string* bytes) {
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+int ReadCompiledResource(const char* name, std::string* bytes) {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!FindEmbeddedResource(name, &data, &size)) {
         return -1;
     }
-    const QByteArray data = file.readAll();
-    bytes->assign(data.constData(), static_cast<size_t>(data.size()));
+    bytes->assign(reinterpret_cast<const char*>(data), size);
     return 0;
 }
 

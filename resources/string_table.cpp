@@ -19,7 +19,7 @@ LoadedTable& Table() {
     static LoadedTable* table = [] {
         auto* loaded = new LoadedTable;
         std::string source;
-        if (ReadCompiledResource(":/qel/strings/strings.txt", &source) != 0) {
+        if (ReadCompiledResource("strings/strings.txt", &source) != 0) {
             loaded->problems.push_back("the string table is not compiled in");
         } else {
             ParseStringTable(source, &loaded->texts, &loaded->problems);

@@ -49,13 +49,6 @@ int DefaultBoxAnswer(const BoxRequest& request) {
     return kBoxOk;
 }
 
-int ShowWarningOrErrorBox(bool isError, const char* text, int style) {
-    const BoxIcon icon = (style & kBoxStyleIconMask) == kBoxStyleQuestionIcon ? BoxIcon::Question
-                         : isError                                          ? BoxIcon::Error
-                                                                            : BoxIcon::Warning;
-    return ShowBox(BoxRequestFromStyle(isError ? "QEL Error" : "QEL Warning", text != nullptr ? text : "", style, icon));
-}
-
 std::string BoxLine(const std::string& title, const std::string& text) {
     std::string line = title + ": " + text;
     for (char& c : line) {

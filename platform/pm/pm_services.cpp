@@ -216,6 +216,13 @@ bool HasDisplay() {
 
 int ShowBox(const BoxRequest& request) { return CurrentPmServices().ShowBox(request); }
 
+int ShowWarningOrErrorBox(bool isError, const char* text, int style) {
+    const BoxIcon icon = (style & kBoxStyleIconMask) == kBoxStyleQuestionIcon ? BoxIcon::Question
+                         : isError                                          ? BoxIcon::Error
+                                                                            : BoxIcon::Warning;
+    return ShowBox(BoxRequestFromStyle(isError ? "QEL Error" : "QEL Warning", text != nullptr ? text : "", style, icon));
+}
+
 int ShowFileDialog(const FileDialogRequest& request, std::string* chosen) {
     return CurrentPmServices().ShowFileDialog(request, chosen);
 }

@@ -6,6 +6,7 @@
 #include "platform/pm/help.h"
 #include "platform/pm/message_box.h"
 #include "platform/pm/pm_services.h"
+#include "platform/pm/session_end.h"
 #include "platform/pm/user_message.h"
 #include "resources/help_panels.h"
 #include "resources/string_table.h"
