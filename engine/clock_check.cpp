@@ -8,7 +8,7 @@
 #include "engine/business_days.h"
 #include "engine/check_timer.h"
 #include "engine/date_text.h"
-#include "engine/eligibility.h"
+#include "engine/evaluation.h"
 #include "engine/engine_state.h"
 #include "engine/log.h"
 #include "engine/console_lines.h"

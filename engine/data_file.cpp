@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/job_queue_dispatch.h"
+#include "engine/job_queue_placement.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/periodic_events.h"

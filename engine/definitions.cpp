@@ -72,15 +72,6 @@ void DropLink(LinkNode* link) {
     if (gLinkCount > 0) --gLinkCount;
 }
 
-// Takes a link that never reached the file (or whose record is freed already) out of its lists
-// and chains with its counts, and releases it without a line.
-void ForgetLink(LinkNode* link) {
-    UnchainTaskEventLink(link);
-    if (link->task != nullptr && link->task->rec.linkCount > 0) --link->task->rec.linkCount;
-    if (gLinkCount > 0) --gLinkCount;
-    FreeNode(link);
-}
-
 // Starts, replaces or ends an event's timer thread as the event now is: true when a timer
 // that should run could not be started.
 bool FollowTimer(EventNode* event) {
@@ -94,6 +85,24 @@ bool FollowTimer(EventNode* event) {
 }
 
 }  // namespace
+
+void DeleteTaskEventLink(LinkNode* link) {
+    UnchainTaskEventLink(link);
+    // The record of a link whose removal is part of its task's or event's is free space
+    // already as far as the next load cares: a failure here leaves a link without an owner,
+    // which the load drops.
+    static_cast<void>(FreeNodeRecord(*link));
+
+    char line[kLogLineSize];
+    const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
+    const std::string taskName(link->task ? FieldText(link->task->rec.name) : std::string_view());
+    std::snprintf(line, sizeof line, "%s %s %s %s", QelString(14024).c_str(), eventName.c_str(),
+                  QelString(14025).c_str(), taskName.c_str());
+    WriteLogLine(line);
+
+    FreeNode(link);
+    RepaintStatusConsole();
+}
 
 int32_t AddHolidayDefinition(const HolidayRecord& rec, ChangeSource source, HolidayNode** made) {
     HolidayNode* holiday = NewNode<HolidayNode>();
@@ -185,7 +194,7 @@ int32_t AddLinkDefinition(TaskNode* task, EventNode* event, ChangeSource source,
     if (link == nullptr) return RC_ALLOC_MEMORY_FAILED;
     MarkBusy(link->busy, source);
     if (WriteNodeRecord(*link) <= 0) {
-        ForgetLink(link);
+        ReleaseTaskEventLink(link);
         return RC_DATA_FILE_WRITE_FAILED;
     }
     char line[kLogLineSize];
@@ -263,6 +272,7 @@ int32_t RemoveTaskDefinition(TaskNode* task, ChangeSource source) {
     WaitForRequestAdd(task->busy, source);
     // The task's record goes first: until it is freed the task is whole, with all its links.
     if (const int32_t rc = FreeStoredRecord(*task); rc != 0) return rc;
+    while (task->firstLink != nullptr) DropLink(task->firstLink);
     RemoveTask(task);
     --gTaskCount;
     LogChange(Words(source, "Task deleted:", 14088), FieldText(task->rec.name));
@@ -276,7 +286,7 @@ void DiscardUnsavedTask(TaskNode* task) {
         // A record the Dependencies page wrote for it is freed; should that fail, the record
         // names a task the file does not hold, and the next load drops it.
         static_cast<void>(FreeNodeRecord(*link));
-        ForgetLink(link);
+        ReleaseTaskEventLink(link);
     }
     FreeNode(task);
 }

@@ -54,6 +54,11 @@ enum class ChangeSource { Request, Dialog };
 [[nodiscard]] int32_t ModifyTaskDefinition(TaskNode* task, const TaskRecord& rec, ChangeSource source);
 [[nodiscard]] int32_t RemoveTaskDefinition(TaskNode* task, ChangeSource source);
 
+// Takes one link out of its lists and chains, turns its record in the data file into free space
+// when it was stored, logs "Event <e> Removed from Task <t>", releases it and repaints the
+// Status console. gLinkCount and the task's link count are the caller's.
+void DeleteTaskEventLink(LinkNode* link);
+
 // Releases a task that was never added (the notebook's abandoned new task or copy) with its
 // links: records of them already in the data file become free space, and nothing is logged,
 // since no saved definition changes.

@@ -1,16 +1,8 @@
 // The tests that make a task eligible on a clock tick and a job queue open.
 #include "engine/eligibility.h"
 
-#include <mutex>
-
 #include "engine/business_days.h"
 #include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/job_queue_dispatch.h"
-#include "engine/lists.h"
-#include "engine/console_lines.h"
-
-bool gEvaluatingTasks = false;
 
 namespace {
 
@@ -37,23 +29,6 @@ bool LinksAllSet(const TaskNode& task) {
     }
     return true;
 }
-
-// The holiday status of today, looked up once per evaluation, and only when a record reaches
-// the calendar tests.
-class TodayHoliday {
-public:
-    explicit TodayHoliday(const DATETIME& today) : today_(today) {}
-    bool get() {
-        if (known_ < 0) {
-            known_ = IsHoliday(today_) != 0 ? 1 : 0;
-        }
-        return known_ == 1;
-    }
-
-private:
-    const DATETIME& today_;
-    int known_ = -1;
-};
 
 // The date range and the time window of a block.
 bool BlockAdmitsNow(const EligibilityBlock& block, const DATETIME& previous, const DATETIME& current,
@@ -139,10 +114,15 @@ bool DateRangeAdmits(const EligibilityBlock& block, const DATETIME& today) {
     return key >= keyOf(block.earliestDate) && key <= keyOf(block.latestDate);
 }
 
-namespace {
+bool TodayHoliday::get() {
+    if (known_ < 0) {
+        known_ = IsHoliday(today_) != 0 ? 1 : 0;
+    }
+    return known_ == 1;
+}
 
-bool TaskPasses(const TaskNode& task, const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight,
-                uint8_t specialDays, TodayHoliday& holiday) {
+bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday) {
     if (!ConcurrencyAdmits(task)) {
         return false;
     }
@@ -155,61 +135,22 @@ bool TaskPasses(const TaskNode& task, const DATETIME& previous, const DATETIME& 
     return CalendarAdmits(task.rec.rules.calendar, current, holiday.get(), specialDays);
 }
 
-bool QueuePasses(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
-                 bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday) {
+bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday) {
     if (!BlockAdmitsNow(queue.rec.rules, previous, current, checkSpansMidnight)) {
         return false;
     }
     return CalendarAdmits(queue.rec.rules.calendar, current, holiday.get(), specialDays);
 }
 
-}  // namespace
-
 bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays) {
     TodayHoliday holiday(current);
-    return TaskPasses(task, previous, current, checkSpansMidnight, specialDays, holiday);
+    return TaskIsEligible(task, previous, current, checkSpansMidnight, specialDays, holiday);
 }
 
 bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays) {
     TodayHoliday holiday(current);
-    return QueuePasses(queue, previous, current, checkSpansMidnight, specialDays, holiday);
-}
-
-void EvaluateTasks() {
-    if (gEvaluatingTasks) {
-        return;
-    }
-    gEvaluatingTasks = true;
-    {
-        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        const DATETIME previous = gPreviousClockReading;
-        const DATETIME current = gCurrentClockReading;
-        const bool spansMidnight = gCheckWindowSpansMidnight;
-        const uint8_t specialDays = gSpecialDayMask.load();
-        TodayHoliday holiday(current);
-        for (TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-            if (TaskPasses(*task, previous, current, spansMidnight, specialDays, holiday)) {
-                AddTaskToJobQueue(task);
-            }
-        }
-    }
-    if (gCheckJobQSem != nullptr) {
-        gCheckJobQSem->post();
-    }
-    gEvaluatingTasks = false;
-}
-
-void EvaluateJobQueues() {
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    const DATETIME previous = gPreviousClockReading;
-    const DATETIME current = gCurrentClockReading;
-    const bool spansMidnight = gCheckWindowSpansMidnight;
-    const uint8_t specialDays = gSpecialDayMask.load();
-    TodayHoliday holiday(current);
-    for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
-        queue->open = QueuePasses(*queue, previous, current, spansMidnight, specialDays, holiday) ? 1 : 0;
-    }
-    RepaintStatusConsole();
+    return JobQueueIsOpen(queue, previous, current, checkSpansMidnight, specialDays, holiday);
 }

@@ -1,7 +1,7 @@
-// Task eligibility and job-queue opening: on every clock tick each task is tested against its
-// concurrency limit, date range, time window, links and run calendar, and every eligible task is
-// offered to its job queue; whenever the dispatcher wakes, each job queue's open flag is set
-// from the calendar part of the same tests.
+// The rules of task eligibility and job-queue opening: a task is tested against its
+// concurrency limit, date range, time window, links and run calendar; a job queue against the
+// calendar part of the same tests. The passes that apply them on every clock tick and whenever
+// the dispatcher wakes are in evaluation.h.
 //
 // A tick's check window is half open: it runs from just after the previous reading up to and
 // including the current one, so that a time point lies in exactly one tick's window. When the
@@ -14,8 +14,17 @@
 #include "include/record_nodes.h"
 #include "include/run_calendar.h"
 
-// The re-entry flag of EvaluateTasks: set only while it runs.
-extern bool gEvaluatingTasks;
+// The holiday status of a day, looked up once, and only when a test reaches the calendar, so
+// that a pass over every task and job queue asks the holiday list at most once.
+class TodayHoliday {
+public:
+    explicit TodayHoliday(const DATETIME& today) : today_(today) {}
+    bool get();
+
+private:
+    const DATETIME& today_;
+    int known_ = -1;
+};
 
 // Whether the time window [earliest, latest] (through midnight when windowSpansMidnight)
 // holds a time point of the check window (previous, current], which runs through midnight when
@@ -41,19 +50,14 @@ bool DateRangeAdmits(const EligibilityBlock& block, const DATETIME& today);
 
 // The tests of one tick for a task, in their fixed order: concurrency, date range, time window,
 // links, holiday and the calendar. The holiday list is looked up only when the calendar is
-// reached. Under the engine lock.
+// reached; a pass gives every task the same holiday lookup. Under the engine lock.
+bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday);
 bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays);
 
 // The opening tests for a job queue: date range, time window, holiday and the calendar.
 bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
+                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday);
+bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays);
-
-// One tick's evaluation: every task from the head of gTaskList that passes is given to
-// AddTaskToJobQueue, then \SEM32\QEL\CHECK\JOBQ is posted. Returns at once while it runs
-// already. Takes the engine lock around the walk.
-void EvaluateTasks();
-
-// Sets every job queue's open flag (1 open, 0 closed) for the latest check window. Takes the
-// engine lock.
-void EvaluateJobQueues();

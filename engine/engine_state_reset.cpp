@@ -7,7 +7,7 @@
 
 #include "engine/business_days.h"
 #include "engine/check_timer.h"
-#include "engine/eligibility.h"
+#include "engine/evaluation.h"
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "engine/log.h"

@@ -1,44 +1,18 @@
-// Placing eligible tasks in their job queues, choosing the task a queue starts next, and the
-// dispatch thread.
+// Choosing the task a queue starts next, the dispatch pass and the dispatch thread.
 #include "engine/job_queue_dispatch.h"
 
-#include <cstdio>
-#include <cstring>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "engine/eligibility.h"
 #include "engine/engine_state.h"
+#include "engine/evaluation.h"
 #include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
 #include "engine/session_start.h"
-#include "engine/settings.h"
-#include "include/fixed_text.h"
-#include "platform/clock.h"
 #include "platform/event_sem.h"
 #include "platform/stop_signal.h"
 
 namespace {
-
-std::string Name(const char (&field)[NAME_FIELD_SIZE]) {
-    return std::string(FieldText(field));
-}
-
-void LogTaskAndQueue(const char* format, const TaskNode& task, const JobQueueNode& queue) {
-    char line[kLogLineSize];
-    std::snprintf(line, sizeof line, format, Name(task.rec.name).c_str(), Name(queue.rec.name).c_str());
-    WriteLogLine(line);
-}
-
-void ResetRunOnceLinks(TaskNode& task) {
-    for (LinkNode* link = task.firstLink; link != nullptr; link = link->nextInTask) {
-        if (link->rec.resetOnRun != 0) {
-            link->rec.state = 0;
-        }
-    }
-}
 
 // Whether a waiting entry's task may start one more copy now, by the evaluation's own
 // concurrency test: copies queued on several ticks never run more at once than the task's
@@ -47,65 +21,7 @@ bool MayStartNow(const QueuedTaskNode& entry) {
     return entry.task == nullptr || ConcurrencyAdmits(*entry.task);
 }
 
-template <std::size_t N>
-void CopyField(char (&to)[N], const char (&from)[N]) {
-    SetFieldText(to, FieldText(from));
-}
-
 }  // namespace
-
-void AddTaskToJobQueue(TaskNode* task) {
-    if (task == nullptr) {
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    JobQueueNode* queue = FindJobQueueById(task->rec.jobQueueId);
-    if (queue == nullptr) {
-        char line[kLogLineSize];
-        std::snprintf(line, sizeof line, "Job Queue not found for task %s.", Name(task->rec.name).c_str());
-        WriteLogLine(line);
-        return;
-    }
-    const bool blockedOrBusy = queue->rec.blocked != 0 || queue->waitingTasks >= queue->rec.maxRunningTasks;
-    if (blockedOrBusy) {
-        const uint8_t option = gRestart & BLOCKED_QUEUE_MASK;
-        if (option == BLOCKED_QUEUE_IGNORE_NO_RESET) {
-            LogTaskAndQueue("Unable to add task %s to the %s queue. Queue blocked or busy. Dependency state(s) not reset.",
-                            *task, *queue);
-            RepaintStatusConsole();
-            return;
-        }
-        if (option == BLOCKED_QUEUE_IGNORE_RESET) {
-            ResetRunOnceLinks(*task);
-            LogTaskAndQueue("Unable to add task %s to the %s queue. Queue blocked or busy. Dependency state(s) reset.",
-                            *task, *queue);
-            RepaintStatusConsole();
-            return;
-        }
-    }
-    QueuedTaskNode* entry = NewNode<QueuedTaskNode>();
-    if (entry == nullptr) {
-        return;
-    }
-    QueuedTaskRecord& rec = entry->rec;
-    rec.jobQueueId = queue->rec.id;
-    rec.taskId = task->rec.id;
-    rec.queuedAt = QueryDateTime();
-    CopyField(rec.name, task->rec.name);
-    CopyField(rec.program, task->rec.program);
-    CopyField(rec.parameters, task->rec.parameters);
-    CopyField(rec.workingDirectory, task->rec.workingDirectory);
-    rec.calendar = task->rec.rules.calendar;
-    rec.window = task->rec.rules.window;
-    rec.runOption = task->rec.runOption;
-    rec.sessionType = task->rec.sessionType;
-    rec.priority = task->rec.priority;
-    entry->task = task;
-    AddQueuedTaskAtHead(queue, entry);
-    LogTaskAndQueue("Task %s added to the %s queue.", *task, *queue);
-    ResetRunOnceLinks(*task);
-    RepaintStatusConsole();
-}
 
 bool QueuedEarlier(const DATETIME& a, const DATETIME& b) {
     const auto key = [](const DATETIME& t) {

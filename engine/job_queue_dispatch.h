@@ -1,8 +1,6 @@
-// Job-queue placement and dispatch: an eligible task becomes a waiting entry at the head of its
-// job queue (or, when the queue is blocked or busy, is handled as the blocked-queue option of
-// RESTART says), and the dispatch thread starts the best waiting task of every open, unblocked
+// Job-queue dispatch: the dispatch thread starts the best waiting task of every open, unblocked
 // queue while the queue runs fewer tasks than its limit, passing over the entries of a task that
-// already runs as many copies as it may.
+// already runs as many copies as it may. Tasks reach their queues through job_queue_placement.h.
 #pragma once
 #include <cstdint>
 
@@ -10,11 +8,6 @@
 #include "include/record_nodes.h"
 
 class StopSignal;
-
-// Places an eligible task in its job queue or applies the blocked-queue option; logs one line
-// in every case. A task whose job queue does not exist is logged and not queued. Under the
-// engine lock.
-void AddTaskToJobQueue(TaskNode* task);
 
 // Whether a was queued earlier than b, by year, month, day, hour, minute and second
 // (hundredths do not count).

@@ -3,15 +3,8 @@
 // queues, links and waiting tasks, and the lookups by name and id.
 #include "engine/lists.h"
 
-#include <cstdio>
-#include <string>
-
-#include "engine/data_file.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
 #include "include/fixed_text.h"
 #include "platform/file_error.h"
-#include "resources/string_table.h"
 
 TaskNode* gTaskList = nullptr;
 EventNode* gEventList = nullptr;
@@ -146,22 +139,11 @@ void UnchainTaskEventLink(LinkNode* link) {
     if (link->nextInEvent) link->nextInEvent->prevInEvent = link->prevInEvent;
 }
 
-void DeleteTaskEventLink(LinkNode* link) {
+void ReleaseTaskEventLink(LinkNode* link) {
     UnchainTaskEventLink(link);
-    // The record of a link whose removal is part of its task's or event's is free space
-    // already as far as the next load cares: a failure here leaves a link without an owner,
-    // which the load drops.
-    static_cast<void>(FreeNodeRecord(*link));
-
-    char line[kLogLineSize];
-    const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
-    const std::string taskName(link->task ? FieldText(link->task->rec.name) : std::string_view());
-    std::snprintf(line, sizeof line, "%s %s %s %s", QelString(14024).c_str(), eventName.c_str(),
-                  QelString(14025).c_str(), taskName.c_str());
-    WriteLogLine(line);
-
+    if (link->task != nullptr && link->task->rec.linkCount > 0) --link->task->rec.linkCount;
+    if (gLinkCount > 0) --gLinkCount;
     FreeNode(link);
-    RepaintStatusConsole();
 }
 
 int32_t CopyTask(const TaskNode* source, TaskNode** place) {
@@ -201,10 +183,7 @@ LinkNode* NewTaskEventLink(TaskNode* task, EventNode* event) {
 }
 
 void RemoveTask(TaskNode* task) {
-    while (task->firstLink) {
-        DeleteTaskEventLink(task->firstLink);
-        --gLinkCount;
-    }
+    while (task->firstLink) ReleaseTaskEventLink(task->firstLink);
     task->rec.linkCount = 0;
     // Nothing may reach the task once it is gone: not a waiting entry, not a running record.
     for (JobQueueNode* queue = gJobQueueList; queue; queue = queue->next) {

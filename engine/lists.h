@@ -1,6 +1,7 @@
 // The in-memory lists of the scheduler's definitions and run state, their counts and highest
 // ids, the one pair of memory functions through which every node is allocated and released,
-// and the operations that copy and remove tasks, job queues, links and waiting tasks.
+// and the operations that copy and remove tasks, job queues, links and waiting tasks. They keep
+// the lists only: the data file, the log and the consoles are the definitions module's.
 // Every list is doubly linked with new nodes at its head, so it runs from the newest node to
 // the oldest. All of it is guarded by the engine lock; none of these functions takes it.
 #pragma once
@@ -110,11 +111,10 @@ void UnchainTaskEventLink(LinkNode* link);
 void AddStartingTask(ActiveTaskRecord* active);
 void UnlinkStartingTask(ActiveTaskRecord* active);
 
-// Removes one link from gLinkList and from its task's and event's chains, turns its record in
-// the data file into free space when it was stored, logs "Event <e> Removed from Task <t>",
-// releases it and repaints the Status console. gLinkCount and the task's link count are the
-// caller's.
-void DeleteTaskEventLink(LinkNode* link);
+// Takes one link out of gLinkList and out of its task's and event's chains, lowers gLinkCount
+// and its task's link count, and releases it. Its record in the data file and its log line are
+// the definitions module's.
+void ReleaseTaskEventLink(LinkNode* link);
 
 // With no source, allocates a new, uninitialised task node into *place. With a source, fills
 // *place (allocated when it is null) with a copy that is not saved (id 0), not in gTaskList,
@@ -123,10 +123,10 @@ void DeleteTaskEventLink(LinkNode* link);
 // memory ran out (reported).
 int32_t CopyTask(const TaskNode* source, TaskNode** place);
 
-// Deletes every link of the task (lowering gLinkCount for each), drops the task's waiting
+// Releases every link the task still has (ReleaseTaskEventLink), drops the task's waiting
 // entries from every job queue, clears the task in the running-task records that refer to it
-// (also those of sessions being started) and takes it out of gTaskList. Releasing the node, freeing its record and lowering
-// gTaskCount are the caller's.
+// (also those of sessions being started) and takes it out of gTaskList. Freeing the records of
+// the task and its links, releasing the node and lowering gTaskCount are the caller's.
 void RemoveTask(TaskNode* task);
 
 // As CopyTask, for a job queue: the copy has id 0, no counts, is not open and has no waiting

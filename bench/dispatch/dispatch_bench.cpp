@@ -26,8 +26,10 @@
 
 #include "engine/business_days.h"
 #include "engine/eligibility.h"
+#include "engine/evaluation.h"
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
+#include "engine/job_queue_placement.h"
 #include "engine/lists.h"
 #include "engine/log.h"
 #include "engine/request_server.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/data_file.h"
+#include "engine/definitions.h"
 #include "engine/lists.h"
 #include "include/fixed_text.h"
 #include "tests/engine_datafile/engine_fixture.h"

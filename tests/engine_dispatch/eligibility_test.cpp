@@ -5,6 +5,7 @@
 #include "dispatch_fixture.h"
 #include "engine/business_days.h"
 #include "engine/eligibility.h"
+#include "engine/evaluation.h"
 #include "platform/event_sem.h"
 
 using namespace dispatchtest;

@@ -10,6 +10,7 @@
 
 #include "dispatch_fixture.h"
 #include "engine/job_queue_dispatch.h"
+#include "engine/job_queue_placement.h"
 #include "engine/request_server.h"
 #include "include/request_codes.h"
 #include "engine/session_start.h"

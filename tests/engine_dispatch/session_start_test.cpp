@@ -14,6 +14,7 @@
 
 #include "dispatch_fixture.h"
 #include "engine/job_queue_dispatch.h"
+#include "engine/job_queue_placement.h"
 #include "engine/session_start.h"
 #include "include/request_codes.h"
 #include "platform/input_queue.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data_file.h"
-#include "engine/eligibility.h"
+#include "engine/evaluation.h"
 #include "engine/engine_state.h"
 #include "engine/job_queue_dispatch.h"
 #include "engine/lists.h"
