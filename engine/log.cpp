@@ -8,7 +8,9 @@
 
 #include "engine/engine_state.h"
 #include "engine/date_text.h"
+#include "engine/qel.h"
 #include "engine/settings.h"
+#include "include/fixed_text.h"
 #include "platform/append_mode.h"
 #include "platform/clock.h"
 #include "platform/file_error.h"
@@ -33,13 +35,22 @@ constexpr int kMsgErrorWritingLog = 10019;
 
 std::atomic<LogLineListener> gLogLineListener{nullptr};
 
-// Builds "stamp text" into line (kLogLineSize bytes), cutting a text that does not fit.
+// The scheduler's own files in its working directory.
+constexpr const char* kSchedulerFiles[] = {kDataFileName, kProfileName, kStartupCopyName};
+
+// Builds "stamp text" into line (kLogLineSize bytes), cutting a text that does not fit. Texts
+// reach the log from requests and records too; a line break or other control character in one
+// is written as a blank, so that every text stays one line and none can pass for a line of
+// its own.
 void BuildLogLine(const char* text, char* line) {
     char stamp[kStampBufferSize];
     if (FormatDateTime(QueryDateTime(), stamp, sizeof stamp, DATE_MODE_NO_YEAR, gIntlDates) != 0) {
         stamp[0] = '\0';
     }
     std::snprintf(line, kLogLineSize, "%s %s", stamp, text != nullptr ? text : "");
+    for (char* at = line; *at != '\0'; ++at) {
+        *at = BlankIfControl(*at);
+    }
 }
 
 // Allocates the on-line log when it is missing and wanted. Under gLogLock.
@@ -191,7 +202,20 @@ void SetLogLineListener(LogLineListener listener) {
     gLogLineListener.store(listener);
 }
 
+bool IsSchedulerFile(const char* name) {
+    const std::string path = name != nullptr ? name : "";
+    for (const char* own : kSchedulerFiles) {
+        if (NamesSameFile(path, own)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int OpenLogFile(const char* name, bool truncate) {
+    if (IsSchedulerFile(name)) {
+        return -ERROR_INVALID_NAME;
+    }
     FileOpenMode mode;
     mode.access = FileAccess::Write;
     mode.action = truncate ? FileOpenAction::Replace : FileOpenAction::OpenOrCreate;

@@ -73,9 +73,14 @@ void ReleaseOnlineLog();
 using LogLineListener = void (*)();
 void SetLogLineListener(LogLineListener listener);
 
+// Whether a name leads to one of the scheduler's own files in its working directory (QEL.DAT,
+// QEL.INI, the start-up copy), by device and inode or by name, which no log may ever be.
+bool IsSchedulerFile(const char* name);
+
 // Opens a file as the log file is opened: write-only, deny-write, close-on-exec,
 // write-through, created when missing, replaced when truncate is set, positioned at its end.
-// Returns the descriptor, or a negated system error code.
+// Returns the descriptor, or a negated system error code; one of the scheduler's own files is
+// refused, untouched, as no valid log name (-ERROR_INVALID_NAME).
 int OpenLogFile(const char* name, bool truncate);
 
 // Makes fd the log file (under the log lock) and returns the descriptor it replaces (-1 for

@@ -27,6 +27,12 @@ void LogAndBoxReport(int messageNumber, int code, int line) {
     ReportError(messageNumber, code, kModule, line, true, true);
 }
 
+// "Illegal File Name. QEL Log File Not Changed.", logged and shown.
+void WarnIllegalName() {
+    WriteLogLine(QelString(16012).c_str());
+    ShowMessageBox(MSG_WARNING, QelString(16012).c_str(), MB_OK);
+}
+
 }  // namespace
 
 int QueryPathKind(char* path, bool wantDirectory) {
@@ -71,8 +77,7 @@ void ChangeLogFile() {
 int SwitchLogFile(const char* newName) {
     char name[kFileNameSize];
     if (newName == nullptr || std::strlen(newName) >= sizeof name) {
-        WriteLogLine(QelString(16012).c_str());
-        ShowMessageBox(MSG_WARNING, QelString(16012).c_str(), MB_OK);
+        WarnIllegalName();
         return -ERROR_FILENAME_EXCED_RANGE;
     }
     std::strcpy(name, newName);
@@ -81,6 +86,12 @@ int SwitchLogFile(const char* newName) {
         WriteLogLine(QelString(16004).c_str());
         ShowMessageBox(MSG_ERROR, QelString(16004).c_str(), MB_OK);
         return -ERROR_ACCESS_DENIED;
+    }
+    // The data file, the profile and the start-up copy are no log file, whatever the name: they
+    // are refused before anything asks about truncating them.
+    if (IsSchedulerFile(name)) {
+        WarnIllegalName();
+        return -ERROR_INVALID_NAME;
     }
     bool truncate = false;
     if (QueryPathKind(name, false) == PATH_IS_FILE) {
@@ -94,8 +105,7 @@ int SwitchLogFile(const char* newName) {
     const int fd = OpenLogFile(name, truncate);
     if (fd < 0) {
         if (IsInvalidNameError(fd)) {
-            WriteLogLine(QelString(16012).c_str());
-            ShowMessageBox(MSG_WARNING, QelString(16012).c_str(), MB_OK);
+            WarnIllegalName();
         } else if (fd == -ERROR_SHARING_VIOLATION) {
             ShowMessageBox(MSG_WARNING, QelString(14227).c_str(), MB_OK);
         } else {

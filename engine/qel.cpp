@@ -326,7 +326,9 @@ int RunStart(int argc, char** argv) {
     CopyText(gVersionText, sizeof gVersionText, QelString(701));
     CopyText(gMainTitle, sizeof gMainTitle, QelString(776));
     gWindow->ScreenSize(&gScreenCx, &gScreenCy);
-    // QEL.INI and the settings.
+    // QEL.INI and the settings. A rewrite of QEL.INI that a crash cut short left its temporary
+    // file beside it; it goes before the profile is read.
+    RemoveAbandonedProfileFiles(kProfileName);
     gOwnedProfile = std::make_unique<Profile>();
     gOwnedProfile->Open(kProfileName);
     gHini = gOwnedProfile.get();

@@ -55,7 +55,7 @@ public:
         if (text.size() > REPORT_WIDTH - column) text = text.substr(0, REPORT_WIDTH - column);
         if (text_.size() < column) text_.resize(column, ' ');
         for (size_t i = 0; i < text.size(); ++i) {
-            const char c = static_cast<unsigned char>(text[i]) < 0x20 ? ' ' : text[i];
+            const char c = BlankIfControl(text[i]);
             if (column + i < text_.size()) text_[column + i] = c;
             else text_.push_back(c);
         }

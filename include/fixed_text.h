@@ -1,6 +1,7 @@
 // Reading and writing the fixed-size text fields of the records without ever passing their
 // ends: terminated fields (at most size-1 characters and a NUL) and the unterminated,
-// blank-padded fields of holiday records.
+// blank-padded fields of holiday records; and the one rule for control characters in a text
+// that is printed on a line.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -38,4 +39,10 @@ std::string_view PaddedText(const char (&field)[N], char pad = ' ') {
     std::size_t n = N;
     while (n > 0 && (field[n - 1] == pad || field[n - 1] == '\0')) --n;
     return std::string_view(field, n);
+}
+
+// A control character (a line break, a tab, an escape) of a text that came from a record or a
+// request, printed as a blank, so that the text keeps to its one line in a log or a report.
+inline char BlankIfControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
 }

@@ -246,6 +246,27 @@ int CopyFile(const std::string& source, const std::string& target, bool replace)
     return rc;
 }
 
+namespace {
+
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool NamesSameFile(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    if (stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && SameNode(a, b)) return true;
+    const std::string base = BaseOf(first);
+    return !base.empty() && base == BaseOf(second) && stat(DirectoryOf(first).c_str(), &a) == 0 &&
+           stat(DirectoryOf(second).c_str(), &b) == 0 && SameNode(a, b);
+}
+
+bool IsFileAt(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && SameNode(opened, named);
+}
+
 int DeleteFile(const std::string& path) {
     if (int rc = CheckName(path); rc != 0) return rc;
     if (unlink(path.c_str()) != 0) return PathFailure(path);

@@ -71,6 +71,13 @@ int CloseFile(int fd);
 // place in one step, so a copy cut short never stands under the target's name.
 int CopyFile(const std::string& source, const std::string& target, bool replace);
 
+// Whether two names lead to one file: the same device and inode, or (for a file not made yet)
+// the same last component in the same directory.
+bool NamesSameFile(const std::string& first, const std::string& second);
+
+// Whether an open descriptor is the file that path names now (the same device and inode).
+bool IsFileAt(int fd, const std::string& path);
+
 // Removes a file: 0, or a negated number (a directory is ERROR_ACCESS_DENIED).
 int DeleteFile(const std::string& path);
 

@@ -1,12 +1,14 @@
 // Profiles in a text format of our own, read whole and rewritten atomically on every change.
 #include "platform/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <climits>
@@ -133,36 +135,79 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-int WriteAtomically(const std::string& path, const std::string& text) {
-    // A profile reached through a symbolic link is replaced where the link points, so the
-    // link stays.
-    std::string target = path;
+// The file a profile at path is written to: a profile reached through a symbolic link is
+// replaced where the link points, so the link stays. 0, or a negated OS/2 number.
+int ProfileTarget(const std::string& path, std::string* target) {
+    *target = path;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
         if (realpath(path.c_str(), resolved) == nullptr) return -PathErrorFromErrno(errno, path.c_str());
-        target = resolved;
+        *target = resolved;
     }
+    return 0;
+}
+
+std::string DirectoryOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+}
+
+// The temporary files of a rewrite are ".NAME.XXXXXX" beside the file: this prefix and six
+// letters or digits.
+std::string TemporaryPrefix(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+}
+constexpr size_t kTemporarySuffix = 6;
+
+// Locks a temporary file for as long as it is open, so that the clean-up at the next start
+// can tell a live writer's file from one a dead writer left: its lock went with its writer.
+// false when the clean-up holds it or has removed it meanwhile (then another one is made).
+// Where the file system keeps no such locks the clean-up cannot lock it either and leaves it.
+bool HoldTemporary(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        return true;
+    }
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+int WriteAtomically(const std::string& path, const std::string& text) {
+    std::string target;
+    if (int rc = ProfileTarget(path, &target); rc != 0) return rc;
     mode_t mode = 0644;
+    struct stat st {};
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    std::string name = temp;
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -PathErrorFromErrno(errno, target.c_str());
+    const std::string dir = DirectoryOf(target);
+    const std::string temp = dir + "/" + TemporaryPrefix(target) + std::string(kTemporarySuffix, 'X');
+    std::string name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 4; ++attempt) {
+        name = temp;
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -PathErrorFromErrno(errno, target.c_str());
+        if (!HoldTemporary(fd)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) return -ERROR_SHARING_VIOLATION;
 
+    // The file is renamed while it is still open and locked, and closed afterwards.
     int rc = WriteFile(fd, text.data(), text.size());
     if (rc == 0 && fchmod(fd, mode) != 0) rc = -Os2ErrorFromErrno(errno, ErrnoSource::Descriptor);
     if (rc == 0 && fsync(fd) != 0) rc = -Os2ErrorFromErrno(errno, ErrnoSource::Descriptor);
-    if (close(fd) != 0 && rc == 0 && errno != EINTR) rc = -Os2ErrorFromErrno(errno, ErrnoSource::Descriptor);
     if (rc == 0 && rename(name.c_str(), target.c_str()) != 0) rc = -PathErrorFromErrno(errno, target.c_str());
-    if (rc != 0) {
-        unlink(name.c_str());
-        return rc;
-    }
+    if (rc != 0) unlink(name.c_str());
+    close(fd);
+    if (rc != 0) return rc;
     // The rename itself reaches the disk with the directory.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
@@ -424,6 +469,40 @@ std::string UserSystemProfilePath() {
         base += "/.config";
     }
     return base + "/qel/user.ini";
+}
+
+int RemoveAbandonedProfileFiles(const std::string& path) {
+    std::string target;
+    if (ProfileTarget(path, &target) != 0) return 0;
+    const std::string dir = DirectoryOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            continue;
+        }
+        const std::string file = dir + "/" + name;
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A read lock conflicts with a live writer's lock, and keeps a writer that has just
+        // made the file from taking it, which then makes another.
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_OFD_SETLK, &fl) == 0 && IsFileAt(fd, file) &&
+            unlink(file.c_str()) == 0) {
+            ++removed;
+        }
+        close(fd);
+    }
+    closedir(listing);
+    return removed;
 }
 
 int32_t QueryUserSystemProfileInt(const std::string& app, const std::string& key, int32_t defaultValue) {

@@ -11,8 +11,8 @@
 // \\, \[, \], \=, \#, \n, \r, \t or \xHH. Lines beginning with '#' are comments. A line the
 // reader cannot take is kept as it is and written back in its place, so a profile edited by
 // hand loses nothing; it is never read as a key.
-// Every write rewrites the whole file atomically: a temporary file beside it, fsync, rename.
-// A reader therefore sees the old profile or the new one, never a part of one.
+// Every write rewrites the whole file atomically: a temporary file beside it (".NAME.XXXXXX"),
+// fsync, rename. A reader therefore sees the old profile or the new one, never a part of one.
 // Results: 0 success, negated OS/2 numbers (platform/file_error.h) or the codes below.
 #pragma once
 #include <cstddef>
@@ -99,6 +99,12 @@ private:
     std::vector<std::string> preamble_;   // comments and kept lines before the first section
     std::vector<Section> sections_;
 };
+
+// Removes the temporary files that rewrites of the profile at path left beside it when their
+// writer died half-way (a writer holds a lock on its temporary file until it has renamed it,
+// so a file still being written is left alone). For the start of the program that owns the
+// profile. Returns how many were removed.
+int RemoveAbandonedProfileFiles(const std::string& path);
 
 // The user's system profile: $XDG_CONFIG_HOME/qel/user.ini, or ~/.config/qel/user.ini when
 // XDG_CONFIG_HOME is unset, empty or not absolute.

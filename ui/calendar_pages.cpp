@@ -198,10 +198,11 @@ void DatesTimesPage::ControlNotified(int id, int code) {
     if (code != SPBN_CHANGE || id < ID_EARLIEST_MONTH || id > ID_EARLIEST_MONTH + 11) return;
     if (id == 630 || id == 633) SetDayLimit(id);
     if ((id == 632 || id == 635) && SpinValue(id - 2) == 2) SetDayLimit(id - 2);
-    NoteUserEdit();
+    if (NoteUserEdit()) editedRows_ = static_cast<uint8_t>(editedRows_ | 1u << (id - ID_EARLIEST_MONTH) / 3);
 }
 
 void DatesTimesPage::LoadBlock(const EligibilityBlock& block) {
+    editedRows_ = 0;
     // Year and month go first, so that the day is checked against its own month's length.
     const CalendarDate* dates[2] = {&block.earliestDate, &block.latestDate};
     for (int d = 0; d < 2; ++d) {
@@ -221,19 +222,15 @@ void DatesTimesPage::LoadBlock(const EligibilityBlock& block) {
 }
 
 void DatesTimesPage::StoreBlock(EligibilityBlock& block) {
-    CalendarDate* dates[2] = {&block.earliestDate, &block.latestDate};
-    for (int d = 0; d < 2; ++d) {
-        const int first = kRows[d].firstId;
-        dates[d]->month = SpinValue(first);
-        dates[d]->day = SpinValue(first + 1);
-        dates[d]->year = SpinValue(first + 2);
-    }
-    TimeOfDay* times[2] = {&block.earliestTime, &block.latestTime};
-    for (int t = 0; t < 2; ++t) {
-        const int first = kRows[t + 2].firstId;
-        times[t]->hours = SpinValue(first);
-        times[t]->minutes = SpinValue(first + 1);
-        times[t]->seconds = SpinValue(first + 2);
+    // A date or a time is stored as its three fields show it once one of them was edited, and
+    // kept as the record holds it otherwise.
+    int32_t* rows[4][3] = {{&block.earliestDate.month, &block.earliestDate.day, &block.earliestDate.year},
+                           {&block.latestDate.month, &block.latestDate.day, &block.latestDate.year},
+                           {&block.earliestTime.hours, &block.earliestTime.minutes, &block.earliestTime.seconds},
+                           {&block.latestTime.hours, &block.latestTime.minutes, &block.latestTime.seconds}};
+    for (int r = 0; r < 4; ++r) {
+        if ((editedRows_ & 1u << r) == 0) continue;
+        for (int f = 0; f < 3; ++f) *rows[r][f] = SpinValue(kRows[r].firstId + f);
     }
     UpdateWindowSpansMidnight(&block);
 }

@@ -20,9 +20,10 @@ uint8_t CodeOfSliderPosition(int position);
 // Days in a month of a year (February follows the leap-year rule).
 int MonthLength(int month, int year);
 
-// The years the date fields accept.
-constexpr int kFirstFieldYear = 1993;
-constexpr int kLastFieldYear = 2037;
+// The years the date fields accept: every year a date text of four digits holds, as the
+// requests accept them, so that any stored date shows as it is.
+constexpr int kFirstFieldYear = 0;
+constexpr int kLastFieldYear = 9999;
 
 // Control ids.
 constexpr int ID_MONTH_JANUARY = 587;                // to 598 December
@@ -63,7 +64,9 @@ protected:
 
 // "Dates and Times": earliest and latest date (month, day, year) and time (hours, minutes,
 // seconds); the day field follows the month's length; storing sets or clears the
-// window-spans-midnight bit.
+// window-spans-midnight bit. Only a date or time the user changed since the last load is
+// stored: one that the fields cannot show as it is (a day past its month's length, say) stays
+// in the record as it is until one of its fields is edited.
 class DatesTimesPage : public CalendarPage {
 public:
     DatesTimesPage(BlockOfRecord blockOf);
@@ -76,6 +79,10 @@ protected:
 private:
     // The day limit of the date whose month field is monthId.
     void SetDayLimit(int monthId);
+
+    // One bit per row of three fields (earliest date, latest date, earliest time, latest
+    // time): changed since the last load.
+    uint8_t editedRows_ = 0;
 };
 
 // Sliders of 2-bit day codes: the weekdays (first 652, 7 sliders) or the month days (first

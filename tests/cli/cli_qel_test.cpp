@@ -41,6 +41,39 @@ TEST(FrontEndsWithQel, QelstopStopsTheSchedulerAndTheFrontEndsThenFindNone) {
     EXPECT_EQ(count.exitCode, -53 & 0xFF);
 }
 
+TEST(FrontEndsWithQel, LineBreaksInTextsFromOutsideNeverMakeALogLineOfTheirOwn) {
+    qeltest::Workspace ws;
+    qeltest::Process qel = ws.Start(qelstart::QelProgram());
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(qelstart::WaitUntilServing(ws)) << qel.Stderr();
+    // A comment that would forge a line of its own, and a task whose name carries a line feed.
+    const qeltest::RunResult comment = RunIn(ws, "qeltolog", {"done\r\n12/27 10:00:00 Task deleted: X", "\tend\x1b"});
+    EXPECT_EQ(comment.out, "QELAddToLog RC: 0\n");
+    EXPECT_EQ(RunIn(ws, "qel_jobq", {"A", "Q1"}).exitCode, 0);
+    const qeltest::RunResult task = RunIn(ws, "qel_task", {"A", "T\nX", "/PN:/bin/true", "/Q:Q1"});
+    EXPECT_EQ(task.exitCode, 0) << task.out;
+    EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
+    const qeltest::RunResult end = qel.Wait(10s);
+    ASSERT_TRUE(end.exited) << end.err;
+
+    // Every CR and LF of the file is a line end.
+    std::string raw = qeltest::ReadText(ws.File("QEL.LOG"));
+    size_t lineEnds = 0;
+    for (size_t at = raw.find("\r\n"); at != std::string::npos; at = raw.find("\r\n", at)) {
+        raw.erase(at, 2);
+        ++lineEnds;
+    }
+    EXPECT_EQ(raw.find_first_of("\r\n\x1b\t"), std::string::npos);
+    const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
+    EXPECT_EQ(log.size(), lineEnds);
+    const std::string forged = "Task deleted: X";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.find(forged) != std::string::npos; }),
+              1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "** done  12/27 10:00:00 Task deleted: X  end "), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), forged), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Task added: T X"), log.end());
+}
+
 // The examples of the front-ends that need a scheduler's answers, in one real qel, in order:
 // each row sees what the rows before it defined.
 struct Step {

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
@@ -85,6 +86,28 @@ TEST_F(LogTest, TextTooLongForTheLineIsCutToFit) {
     ASSERT_EQ(expected.size(), static_cast<size_t>(kLogLineSize - 1));
     EXPECT_EQ(LogText(), expected + "\r\n");
     EXPECT_EQ(OnlineLogLines(), std::vector<std::string>{expected});
+}
+
+TEST_F(LogTest, ControlCharactersOfATextAreWrittenAsBlanks) {
+    const struct {
+        const char* text;
+        const char* written;
+    } kCases[] = {
+        {"one\r\n03/07 09:05:02 forged", "one  03/07 09:05:02 forged"},
+        {"lf\nonly", "lf only"},
+        {"cr\ronly", "cr only"},
+        {"\ttab, escape \x1b[2J, bell\a", " tab, escape  [2J, bell "},
+        {"kept: \xc3\xa9 ~", "kept: \xc3\xa9 ~"},
+    };
+    std::string expected;
+    for (const auto& c : kCases) {
+        WriteLogLine(c.text);
+        expected += std::string("03/07 09:05:02 ") + c.written + "\r\n";
+    }
+    EXPECT_EQ(LogText(), expected);
+    const std::vector<std::string> online = OnlineLogLines();
+    ASSERT_EQ(online.size(), std::size(kCases));
+    EXPECT_EQ(online[0], "03/07 09:05:02 one  03/07 09:05:02 forged");
 }
 
 struct SuppressCase {
@@ -310,6 +333,7 @@ struct RefusedSwitch {
     int answer;           // to the truncate question, when one is asked
     std::string box;      // the box shown last
     bool logged;          // that text logged into the old log
+    size_t boxes = 1;     // boxes shown in all (the truncate question is one)
 };
 
 void PrintTo(const RefusedSwitch& c, std::ostream* os) { *os << c.name; }
@@ -320,17 +344,30 @@ TEST_P(LogSwitchRefused, LeavesTheOldLogAndTheProfileAlone) {
     const RefusedSwitch& c = GetParam();
     ASSERT_EQ(mkdir(ws_.File("dir").c_str(), 0700), 0);
     ASSERT_TRUE(qeltest::WriteText(ws_.File("NEW.LOG"), "kept\r\n"));
+    // The scheduler's own files, QEL.DAT open and locked as a running scheduler holds it.
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("$0001QEL.BAK"), "copy"));
+    ASSERT_EQ(symlink("QEL.DAT", ws_.File("data.log").c_str()), 0);
+    ASSERT_TRUE(qeltest::WriteText(ws_.File("QEL.DAT"), "data"));
+    FileOpenMode dataMode;
+    dataMode.access = FileAccess::ReadWrite;
+    dataMode.share = FileShare::DenyWrite;
+    const int data = OpenFile("QEL.DAT", dataMode);
+    ASSERT_GE(data, 0);
     boxes_.AnswerBox(c.answer);
     const std::string target = std::string(c.target) == "long" ? std::string(300, 'n') : c.target;
     EXPECT_NE(SwitchLogFile(target.c_str()), 0);
     ASSERT_FALSE(boxes_.Boxes().empty());
     EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+    EXPECT_EQ(boxes_.Boxes().size(), c.boxes);
     EXPECT_STREQ(gLogFileName, "QEL.LOG");
     EXPECT_EQ(ProfileLogFile(), "<missing>");
     EXPECT_EQ(qeltest::ReadText(ws_.File("NEW.LOG")), "kept\r\n");
     EXPECT_EQ(LogText().find(c.box) != std::string::npos, c.logged) << LogText();
     WriteLogLine("still here");
     EXPECT_NE(LogText().find("still here"), std::string::npos);
+    EXPECT_EQ(qeltest::ReadText(ws_.File("QEL.DAT")), "data");
+    EXPECT_EQ(qeltest::ReadText(ws_.File("$0001QEL.BAK")), "copy");
+    close(data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,12 +377,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSwitch{"ActiveLogFile", "QEL.LOG", MBID_NO,
                       "Sharing violation on selected log file. Likely cause: selected file is already the active log "
                       "file, file not changed.",
-                      false},
+                      false, 2},
         RefusedSwitch{"Cancelled", "NEW.LOG", MBID_CANCEL,
                       "Log file already exists. Truncate file? Yes = Truncate, No = Append, Cancel = Don't change log "
                       "file.",
                       false},
-        RefusedSwitch{"InvalidName", "long", MBID_NO, "Illegal File Name. QEL Log File Not Changed.", true}),
+        RefusedSwitch{"InvalidName", "long", MBID_NO, "Illegal File Name. QEL Log File Not Changed.", true},
+        // The scheduler's own files are no log file, by any name: refused before the truncate
+        // question, which would empty them.
+        RefusedSwitch{"DataFile", "QEL.DAT", MBID_YES, "Illegal File Name. QEL Log File Not Changed.", true},
+        RefusedSwitch{"DataFileThroughALink", "data.log", MBID_YES, "Illegal File Name. QEL Log File Not Changed.",
+                      true},
+        RefusedSwitch{"Profile", "./QEL.INI", MBID_YES, "Illegal File Name. QEL Log File Not Changed.", true},
+        RefusedSwitch{"StartupCopy", "dir/../$0001QEL.BAK", MBID_YES, "Illegal File Name. QEL Log File Not Changed.",
+                      true}),
     [](const testing::TestParamInfo<RefusedSwitch>& info) { return std::string(info.param.name); });
 
 struct AlarmCase {

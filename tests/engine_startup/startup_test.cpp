@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -284,12 +285,43 @@ TEST(QelStart, LogFileThatCannotBeOpenedEndsTheStartWithItsReport) {
     }
 }
 
-TEST(QelStart, LogFileNameThatIsNoValidNameFallsBackToQelLog) {
+// LOG FILE naming no valid file name, or one of the scheduler's own files by name or through
+// another path to it: the start refuses it, logs into QEL.LOG and warns, the profile keeps the
+// name, and the data file and the start-up copy keep their bytes (the log is set to be
+// truncated at start, which would empty them).
+struct RefusedLogFileCase {
+    const char* name;
+    const char* logFile;     // "<abs>": the absolute path of QEL.DAT; "<long>": 258 characters
+    const char* link;        // when set, a symbolic link of this name to QEL.DAT is made first
+    bool dataFileThere;      // QEL.DAT exists before the start (a valid file with one record)
+};
+
+void PrintTo(const RefusedLogFileCase& c, std::ostream* os) { *os << c.name; }
+
+class QelRefusedLogFile : public testing::TestWithParam<RefusedLogFileCase> {};
+
+TEST_P(QelRefusedLogFile, FallsBackToQelLogAndLeavesTheFilesAlone) {
+    const RefusedLogFileCase& c = GetParam();
     qeltest::Workspace ws;
-    const std::string tooLong(258, 'L');
-    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", tooLong, {}}});
+    const std::string data = DataFileBytes(100);
+    if (c.dataFileThere) {
+        ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), data));
+    }
+    if (c.link != nullptr) {
+        ASSERT_EQ(symlink("QEL.DAT", ws.File(c.link).c_str()), 0);
+    }
+    std::string logFile = c.logFile;
+    if (logFile == "<abs>") logFile = ws.File("QEL.DAT");
+    if (logFile == "<long>") logFile = std::string(258, 'L');
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"LOG FILE", logFile, {}}, {"PARMS", "", {0x0F}}});
     qeltest::Process qel = ws.Start(QelProgram());
     ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    const std::string expectedData = c.dataFileThere ? data : qeltest::ReadText(ws.File("QEL.DAT"));
+    if (c.dataFileThere) {
+        EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), data);
+    } else {
+        EXPECT_EQ(expectedData.size(), sizeof(DataFileHeader)) << "a new data file holds its header only";
+    }
     const qeltest::RunResult end = StopQel(ws, qel);
     ASSERT_TRUE(end.exited && end.exitCode == 0) << end.err;
     const std::string warning = "Illegal File Name found in QEL.INI. QEL.LOG opened for Log File.";
@@ -299,7 +331,45 @@ TEST(QelStart, LogFileNameThatIsNoValidNameFallsBackToQelLog) {
     EXPECT_EQ(texts[0], warning);
     EXPECT_EQ(texts[1], kBanner);
     EXPECT_EQ(texts[5], "Log File Is: QEL.LOG");
-    EXPECT_EQ(ProfileString(ws.File("QEL.INI"), "LOG FILE"), tooLong) << "the profile keeps the name";
+    EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), expectedData);
+    EXPECT_EQ(ProfileString(ws.File("QEL.INI"), "LOG FILE"), logFile) << "the profile keeps the name";
+    EXPECT_EQ(qeltest::ReadText(ws.File("QEL.INI")).find(kBanner), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QelRefusedLogFile,
+    testing::Values(RefusedLogFileCase{"NoValidName", "<long>", nullptr, false},
+                    RefusedLogFileCase{"DataFile", "QEL.DAT", nullptr, true},
+                    RefusedLogFileCase{"DataFileNotMadeYet", "QEL.DAT", nullptr, false},
+                    RefusedLogFileCase{"DataFileByAnotherPath", "./QEL.DAT", nullptr, true},
+                    RefusedLogFileCase{"DataFileByItsAbsolutePath", "<abs>", nullptr, true},
+                    RefusedLogFileCase{"DataFileThroughALink", "data.log", "data.log", true},
+                    RefusedLogFileCase{"Profile", "QEL.INI", nullptr, true},
+                    RefusedLogFileCase{"StartupCopy", "$0001QEL.BAK", nullptr, true}),
+    [](const testing::TestParamInfo<RefusedLogFileCase>& info) { return std::string(info.param.name); });
+
+TEST(QelStart, TemporaryProfileFilesACrashLeftAreRemovedAtTheNextStart) {
+    qeltest::Workspace ws;
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}});
+    // Left by a writer that died between making its temporary file and renaming it; the other
+    // names are no temporary file of QEL.INI.
+    for (const char* name : {".QEL.INI.a1B2c3", ".QEL.INI.Zz9Yy8"}) {
+        ASSERT_TRUE(qeltest::WriteText(ws.File(name), "[QEL]\nVERSION=string:03"));
+    }
+    const std::vector<std::string> others = {".QEL.INI.old", ".QEL.INI.a1B2c3d", "QEL.INI.a1B2c3", ".QEL.DAT.a1B2c3"};
+    for (const std::string& name : others) {
+        ASSERT_TRUE(qeltest::WriteText(ws.File(name), "other"));
+    }
+    qeltest::Process qel = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+    EXPECT_FALSE(Exists(ws.File(".QEL.INI.a1B2c3")));
+    EXPECT_FALSE(Exists(ws.File(".QEL.INI.Zz9Yy8")));
+    for (const std::string& name : others) {
+        EXPECT_EQ(qeltest::ReadText(ws.File(name)), "other") << name;
+    }
+    const qeltest::RunResult end = StopQel(ws, qel);
+    ASSERT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    EXPECT_EQ(ProfileString(ws.File("QEL.INI"), "VERSION"), "03.01");
 }
 
 // A data file that cannot be opened ends the start with -7 and its report, shown and logged:

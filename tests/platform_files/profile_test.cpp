@@ -3,12 +3,15 @@
 // user's system profile.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/file_error.h"
@@ -171,6 +174,53 @@ TEST(Profile, WritesAreAtomic) {
     EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(NamesIn(ws.dir()), 1);
+}
+
+TEST(Profile, TemporaryFilesOfADeadWriterGoAndALiveWritersStay) {
+    qeltest::Workspace ws;
+    const std::string ini = ws.File("QEL.INI");
+    {
+        Profile profile;
+        ASSERT_EQ(profile.Open(ini), 0);
+        ASSERT_EQ(profile.WriteString("QEL", "VERSION", "03.01"), 0);
+    }
+    for (const char* name : {".QEL.INI.dead01", ".QEL.INI.live01", ".QEL.INI.dead", "QEL.INI.dead02"}) {
+        ASSERT_TRUE(qeltest::WriteText(ws.File(name), "partial"));
+    }
+    ASSERT_EQ(mkdir(ws.File(".QEL.INI.dir001").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(ini.c_str(), ws.File(".QEL.INI.link01").c_str()), 0);
+    // A writer at work holds a lock on its temporary file.
+    const int live = open(ws.File(".QEL.INI.live01").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(live, F_OFD_SETLK, &lock), 0);
+
+    EXPECT_EQ(RemoveAbandonedProfileFiles(ini), 1);
+    EXPECT_FALSE(std::filesystem::exists(ws.File(".QEL.INI.dead01")));
+    for (const char* kept : {".QEL.INI.live01", ".QEL.INI.dead", "QEL.INI.dead02", ".QEL.INI.dir001"}) {
+        EXPECT_TRUE(std::filesystem::exists(ws.File(kept))) << kept;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(ws.File(".QEL.INI.link01")));
+    close(live);
+    EXPECT_EQ(RemoveAbandonedProfileFiles(ini), 1) << "its writer gone, the file goes too";
+
+    // A clean-up that runs all the time never costs a writer its write.
+    std::atomic<bool> done{false};
+    std::thread cleaner([&] {
+        while (!done) RemoveAbandonedProfileFiles(ini);
+    });
+    Profile profile;
+    ASSERT_EQ(profile.Open(ini), 0);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(profile.WriteString("QEL", "COUNT", std::to_string(i)), 0);
+    done = true;
+    cleaner.join();
+    Profile reread;
+    ASSERT_EQ(reread.Open(ini), 0);
+    char buffer[16];
+    EXPECT_EQ(reread.QueryString("QEL", "COUNT", buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "199");
 }
 
 TEST(Profile, HandEditedLinesAreKeptAndNeverRead) {

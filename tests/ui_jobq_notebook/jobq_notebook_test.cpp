@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "engine/engine_state.h"
 #include "engine/log.h"
 #include "engine/lists.h"
@@ -290,6 +291,35 @@ TEST_F(JobQueueNotebook, AbandonedEditsAndUndoRestoreTheUndoCopy) {
     // Close then asks nothing either.
     w->CloseRequested();
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(JobQueueNotebook, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
+    JobQueueNode* queue = AddQueue(1, "WIDE");
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        queue->rec.rules.earliestDate = {1, 1, 1980};
+        queue->rec.rules.latestDate = {12, 31, 2060};
+        ASSERT_GT(WriteNodeRecord(*queue), 0);
+    }
+    const EligibilityBlock stored = queue->rec.rules;
+    JobQueueWindow* w = Open();
+    ASSERT_EQ(w->EditedQueue(), queue);
+    RecordPage* dates = Turn(DLG_JOBQ_DATES_TIMES);
+    EXPECT_EQ(dates->SpinValue(632), 1980);
+    EXPECT_EQ(dates->SpinValue(635), 2060);
+    Turn(DLG_JOBQ_MONTHS);
+    EXPECT_EQ(std::memcmp(&queue->rec.rules, &stored, sizeof stored), 0) << "the page turn stored nothing";
+    EXPECT_FALSE(w->Changed());
+    Turn(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_DESCRIPTION, "saved with its dates");
+    Turn(DLG_JOBQ_DATES_TIMES);
+    w->Command(534);
+    EXPECT_FALSE(w->Changed());
+    EXPECT_EQ(std::memcmp(&queue->rec.rules, &stored, sizeof stored), 0);
+    EXPECT_TRUE(StoredAsIs(FileBytes(), queue));
+    w->CloseRequested();
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_EQ(std::memcmp(&queue->rec.rules, &stored, sizeof stored), 0);
+    EXPECT_TRUE(StoredAsIs(FileBytes(), queue));
 }
 
 TEST_F(JobQueueNotebook, CloseAsksWhileChangedAndNoKeepsItOpen) {

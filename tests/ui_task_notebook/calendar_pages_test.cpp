@@ -80,20 +80,21 @@ TEST(CalendarPages, RoundTripsKeepEveryByte) {
 
 TEST(CalendarPages, EachPageStoresOnlyItsOwnBits) {
     // Load a page from one block, then store it into a block of other bytes: the bytes the page
-    // owns come from the first, all others stay as the second had them.
+    // owns come from the first, all others stay as the second had them. The Dates & Times page
+    // stores only fields edited since its load, so with none edited it keeps the second's dates
+    // and times, and its midnight bit follows those times.
     const EligibilityBlock from = Pattern(0x5A);
     const EligibilityBlock into = Pattern(0xA5);
     struct Owned {
         PageKind kind;
         uint8_t mask[RunCalendar::kSize];
-        bool datesAndTimes;
     };
     const Owned kCases[] = {
-        {PageKind::Months, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x0F}, false},
-        {PageKind::DatesTimes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}, true},
-        {PageKind::WeekDays, {0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
-        {PageKind::MonthDays, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0}, false},
-        {PageKind::SpecialDays, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0, 0}, false},
+        {PageKind::Months, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x0F}},
+        {PageKind::DatesTimes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {PageKind::WeekDays, {0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {PageKind::MonthDays, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0}},
+        {PageKind::SpecialDays, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0, 0}},
     };
     for (const Owned& c : kCases) {
         auto page = MakePage(c.kind);
@@ -109,12 +110,67 @@ TEST(CalendarPages, EachPageStoresOnlyItsOwnBits) {
             EXPECT_EQ(source.calendar.bytes[i], expected) << static_cast<int>(c.kind) << " byte " << i;
         }
         EXPECT_EQ(source.window, into.window);
-        if (c.datesAndTimes) {
-            EXPECT_EQ(std::memcmp(&source.earliestDate, &from.earliestDate, 48), 0);
-        } else {
-            EXPECT_EQ(std::memcmp(&source.earliestDate, &into.earliestDate, 48), 0);
-        }
+        EXPECT_EQ(std::memcmp(&source.earliestDate, &into.earliestDate, 48), 0);
     }
+}
+
+TEST(CalendarPages, DatesAndTimesKeepEveryValueTheUserDidNotEdit) {
+    // Stored values the fields could once not hold (years before 1993 or after 2037), and some
+    // no field can show (a day past its month's length, which the requests take outside
+    // 1970-2037; a month 0 and a time of 24:60:60 from an old file): a load and a store keep
+    // them all; an edit of one field stores its date or time as the three fields show it, and
+    // nothing else.
+    struct Case {
+        const char* name;
+        CalendarDate earliest, latest;
+        TimeOfDay earliestTime, latestTime;
+        bool yearsShow;
+    };
+    const Case kCases[] = {
+        {"ReachOfTheRequests", {1, 1, 1980}, {12, 31, 2060}, {0, 0, 0}, {23, 59, 59}, true},
+        {"FirstAndLastYear", {1, 1, 0}, {12, 31, 9999}, {8, 0, 0}, {17, 0, 0}, true},
+        {"DayPastItsMonth", {2, 30, 2050}, {4, 31, 1960}, {22, 0, 0}, {2, 0, 0}, true},
+        {"NoSuchMonthOrTime", {0, 0, 1993}, {13, 99, 12000}, {24, 60, 60}, {-1, 0, 0}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto page = MakePage(PageKind::DatesTimes);
+        EligibilityBlock block = DefaultEligibilityBlock();
+        block.earliestDate = c.earliest;
+        block.latestDate = c.latest;
+        block.earliestTime = c.earliestTime;
+        block.latestTime = c.latestTime;
+        UpdateWindowSpansMidnight(&block);
+        const EligibilityBlock stored = block;
+        Send(page.get(), UM_INIT, reinterpret_cast<uintptr_t>(&block));
+        if (c.yearsShow) {
+            EXPECT_EQ(page->SpinValue(632), c.earliest.year);
+            EXPECT_EQ(page->SpinValue(635), c.latest.year);
+        }
+        Send(page.get(), UM_STORE_PAGE);
+        EXPECT_EQ(std::memcmp(&block, &stored, sizeof block), 0);
+
+        // The latest hour edited: only the latest time changes (all cases hold minutes and
+        // seconds the fields show).
+        Send(page.get(), UM_INIT, reinterpret_cast<uintptr_t>(&block));
+        page->SetSpinValue(639, page->SpinValue(639) == 5 ? 6 : 5);
+        Send(page.get(), UM_STORE_PAGE);
+        EligibilityBlock expected = stored;
+        expected.latestTime.hours = page->SpinValue(639);
+        UpdateWindowSpansMidnight(&expected);
+        EXPECT_EQ(std::memcmp(&block, &expected, sizeof block), 0);
+    }
+    // The earliest month of 02/30/2050 (shown as 02/28/2050) edited to April: the date is
+    // stored as the fields show it.
+    auto page = MakePage(PageKind::DatesTimes);
+    EligibilityBlock block = DefaultEligibilityBlock();
+    block.earliestDate = {2, 30, 2050};
+    Send(page.get(), UM_INIT, reinterpret_cast<uintptr_t>(&block));
+    page->SetSpinValue(630, 4);
+    Send(page.get(), UM_STORE_PAGE);
+    EXPECT_EQ(block.earliestDate.month, 4);
+    EXPECT_EQ(block.earliestDate.day, 28);
+    EXPECT_EQ(block.earliestDate.year, 2050);
 }
 
 TEST(CalendarPages, LateMonthDaysAndTheLastDay) {

@@ -123,6 +123,37 @@ TEST_F(ScheduleTask, SaveOfAListedTaskWritesInPlace) {
     EXPECT_EQ(w->window()->windowTitle().toStdString(), "Schedule Task  - EDITME");
 }
 
+TEST_F(ScheduleTask, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
+    TaskNode* task = AddTask(3, "WIDE");
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        task->rec.rules.earliestDate = {1, 1, 1980};
+        task->rec.rules.latestDate = {12, 31, 2060};
+        ASSERT_GT(WriteNodeRecord(*task), 0);
+    }
+    const EligibilityBlock stored = task->rec.rules;
+    ScheduleTaskWindow* w = Open();
+    ASSERT_EQ(w->EditedTask(), task);
+    auto* dates = dynamic_cast<RecordPage*>(Turn(DLG_TASK_DATES_TIMES));
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->SpinValue(632), 1980);
+    EXPECT_EQ(dates->SpinValue(635), 2060);
+    Turn(DLG_TASK_WEEK_DAYS);
+    EXPECT_EQ(std::memcmp(&task->rec.rules, &stored, sizeof stored), 0) << "the page turn stored nothing";
+    EXPECT_FALSE(w->Modified());
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "saved with its dates");
+    Turn(DLG_TASK_DATES_TIMES);
+    w->Command(CMD_SAVE_CHANGES);
+    EXPECT_EQ(std::memcmp(&task->rec.rules, &stored, sizeof stored), 0);
+    EXPECT_EQ(FieldText(task->rec.description), "saved with its dates");
+    EXPECT_TRUE(StoredAsIs(FileBytes(), task));
+    w->window()->close();
+    Pump();
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_EQ(std::memcmp(&task->rec.rules, &stored, sizeof stored), 0);
+    EXPECT_TRUE(StoredAsIs(FileBytes(), task));
+}
+
 TEST_F(ScheduleTask, CopyMarksTheNameAndSavesAtOnce) {
     AddTask(1, "ABCDEFGHIJKL");
     ScheduleTaskWindow* w = Open();
