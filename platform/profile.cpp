@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/file_error.h"
 #include "platform/file_io.h"
@@ -160,6 +161,7 @@ std::string TemporaryPrefix(const std::string& target) {
     return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
 }
 constexpr size_t kTemporarySuffix = 6;
+constexpr time_t kTemporarySettleSeconds = 2;
 
 // Locks a temporary file for as long as it is open, so that the clean-up at the next start
 // can tell a live writer's file from one a dead writer left: its lock went with its writer.
@@ -478,6 +480,7 @@ int RemoveAbandonedProfileFiles(const std::string& path) {
     const std::string prefix = TemporaryPrefix(target);
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) return 0;
+    const time_t now = time(nullptr);
     int removed = 0;
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
@@ -489,14 +492,16 @@ int RemoveAbandonedProfileFiles(const std::string& path) {
         const std::string file = dir + "/" + name;
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) continue;
+        // A writer locks its file just after making it: one changed in the last seconds may be
+        // a live writer's not locked yet, and stays. A read lock conflicts with a live
+        // writer's lock, and keeps a writer that makes the file meanwhile from taking it (that
+        // one then makes another).
         struct stat st {};
-        // A read lock conflicts with a live writer's lock, and keeps a writer that has just
-        // made the file from taking it, which then makes another.
         struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_OFD_SETLK, &fl) == 0 && IsFileAt(fd, file) &&
-            unlink(file.c_str()) == 0) {
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < now - kTemporarySettleSeconds &&
+            fcntl(fd, F_OFD_SETLK, &fl) == 0 && IsFileAt(fd, file) && unlink(file.c_str()) == 0) {
             ++removed;
         }
         close(fd);

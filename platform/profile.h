@@ -101,9 +101,10 @@ private:
 };
 
 // Removes the temporary files that rewrites of the profile at path left beside it when their
-// writer died half-way (a writer holds a lock on its temporary file until it has renamed it,
-// so a file still being written is left alone). For the start of the program that owns the
-// profile. Returns how many were removed.
+// writer died half-way. A writer holds a lock on its temporary file from just after making it
+// until it has renamed it, so a file still being written is left alone, and so is one changed
+// in the last two seconds (a writer may not have locked it yet). For the start of the program
+// that owns the profile. Returns how many were removed.
 int RemoveAbandonedProfileFiles(const std::string& path);
 
 // The user's system profile: $XDG_CONFIG_HOME/qel/user.ini, or ~/.config/qel/user.ini when

@@ -2,12 +2,14 @@
 // second instance, a killed start, the options, failing log and data files, and the stop.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -351,10 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QelStart, TemporaryProfileFilesACrashLeftAreRemovedAtTheNextStart) {
     qeltest::Workspace ws;
     qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}});
-    // Left by a writer that died between making its temporary file and renaming it; the other
-    // names are no temporary file of QEL.INI.
+    // Left a minute ago by a writer that died between making its temporary file and renaming it;
+    // the other names are no temporary file of QEL.INI.
     for (const char* name : {".QEL.INI.a1B2c3", ".QEL.INI.Zz9Yy8"}) {
         ASSERT_TRUE(qeltest::WriteText(ws.File(name), "[QEL]\nVERSION=string:03"));
+        const timespec then[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, ws.File(name).c_str(), then, 0), 0);
     }
     const std::vector<std::string> others = {".QEL.INI.old", ".QEL.INI.a1B2c3d", "QEL.INI.a1B2c3", ".QEL.DAT.a1B2c3"};
     for (const std::string& name : others) {

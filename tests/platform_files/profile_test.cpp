@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,6 +28,12 @@ int NamesIn(const std::string& dir) {
         ++names;
     }
     return names;
+}
+
+// Moves a file's last change the given seconds into the past.
+bool SetAge(const std::string& path, time_t seconds) {
+    const timespec then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), then, 0) == 0;
 }
 
 }  // namespace
@@ -184,9 +191,13 @@ TEST(Profile, TemporaryFilesOfADeadWriterGoAndALiveWritersStay) {
         ASSERT_EQ(profile.Open(ini), 0);
         ASSERT_EQ(profile.WriteString("QEL", "VERSION", "03.01"), 0);
     }
+    // Left an hour ago; the newest one, made just now, may still be a writer's that has not
+    // taken its lock yet.
     for (const char* name : {".QEL.INI.dead01", ".QEL.INI.live01", ".QEL.INI.dead", "QEL.INI.dead02"}) {
         ASSERT_TRUE(qeltest::WriteText(ws.File(name), "partial"));
+        ASSERT_TRUE(SetAge(ws.File(name), 3600));
     }
+    ASSERT_TRUE(qeltest::WriteText(ws.File(".QEL.INI.newest"), "partial"));
     ASSERT_EQ(mkdir(ws.File(".QEL.INI.dir001").c_str(), 0700), 0);
     ASSERT_EQ(symlink(ini.c_str(), ws.File(".QEL.INI.link01").c_str()), 0);
     // A writer at work holds a lock on its temporary file.
@@ -199,12 +210,13 @@ TEST(Profile, TemporaryFilesOfADeadWriterGoAndALiveWritersStay) {
 
     EXPECT_EQ(RemoveAbandonedProfileFiles(ini), 1);
     EXPECT_FALSE(std::filesystem::exists(ws.File(".QEL.INI.dead01")));
-    for (const char* kept : {".QEL.INI.live01", ".QEL.INI.dead", "QEL.INI.dead02", ".QEL.INI.dir001"}) {
+    for (const char* kept : {".QEL.INI.live01", ".QEL.INI.dead", "QEL.INI.dead02", ".QEL.INI.dir001", ".QEL.INI.newest"}) {
         EXPECT_TRUE(std::filesystem::exists(ws.File(kept))) << kept;
     }
     EXPECT_TRUE(std::filesystem::is_symlink(ws.File(".QEL.INI.link01")));
     close(live);
-    EXPECT_EQ(RemoveAbandonedProfileFiles(ini), 1) << "its writer gone, the file goes too";
+    ASSERT_TRUE(SetAge(ws.File(".QEL.INI.newest"), 3600));
+    EXPECT_EQ(RemoveAbandonedProfileFiles(ini), 2) << "their writers gone, the files go too";
 
     // A clean-up that runs all the time never costs a writer its write.
     std::atomic<bool> done{false};
