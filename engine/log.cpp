@@ -8,7 +8,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/date_text.h"
-#include "engine/qel.h"
+#include "engine/scheduler_files.h"
 #include "engine/settings.h"
 #include "include/fixed_text.h"
 #include "platform/append_mode.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/main_window_port.h"
+#include "engine/scheduler_files.h"
 
 // Exit codes of the start (the process exits with the low 8 bits: -1 arrives as 255).
 constexpr int QEL_EXIT_OK = 0;
@@ -18,10 +19,6 @@ constexpr int QEL_EXIT_CUSTOM_CONTROLS = -6;
 constexpr int QEL_EXIT_DATA_FILE = -7;
 constexpr int QEL_EXIT_QUEUES = -8;
 
-// The start-up copy of the data file, kept until a normal stop.
-constexpr const char* kDataFileName = "QEL.DAT";
-constexpr const char* kStartupCopyName = "$0001QEL.BAK";
-constexpr const char* kProfileName = "QEL.INI";
 
 // How long the stop sequence waits for each worker thread before it logs it and goes on.
 constexpr std::chrono::milliseconds kThreadStopBound{5000};
