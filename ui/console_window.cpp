@@ -24,8 +24,7 @@
 #include "platform/pm/font_record.h"
 #include "platform/pm/pm_services.h"
 #include "platform/profile.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 
 int32_t gConsoleLineHeight = 0;
 int32_t gConsoleCharWidth = 0;
@@ -91,7 +90,7 @@ const ConsoleIdentity& IdentityOf(ConsoleKind console) {
     return kIdentities[static_cast<int>(console)];
 }
 
-void ChooseConsoleFont() {
+void ChooseConsoleFont(ConsoleHost& host) {
     FontRecord font{};
     if (FontRecordFromBytes(gFontDlg, &font) != 0 || font.flags == 0) {
         font = FontRecordFromQFont(ConsoleFont());
@@ -100,16 +99,14 @@ void ChooseConsoleFont() {
         return;
     }
     FontRecordToBytes(font, gFontDlg);
-    if (MainWindow* main = MainWindowInstance(); main != nullptr) {
-        main->RepaintConsoles();
-    }
+    host.RepaintConsoles();
     if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0 && gHini != nullptr) {
         gHini->WriteData(gAppName, "FONTDLG", gFontDlg, kFontDlgSize);
     }
 }
 
-ConsoleFrame::ConsoleFrame(ConsoleKind console, MainWindow* main)
-    : kind_(console), client_(new ConsoleClient(console, this, main)) {
+ConsoleFrame::ConsoleFrame(ConsoleKind console, ConsoleHost* host)
+    : kind_(console), client_(new ConsoleClient(console, this, host)) {
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(IdentityOf(console).title));
@@ -140,11 +137,11 @@ void ConsoleFrame::closeEvent(QCloseEvent* event) {
     PostMainWindowCommand(IdentityOf(kind_).toggleCommand);
 }
 
-ConsoleClient::ConsoleClient(ConsoleKind console, ConsoleFrame* frame, MainWindow* main)
+ConsoleClient::ConsoleClient(ConsoleKind console, ConsoleFrame* frame, ConsoleHost* host)
     : ControlWindow(this),
       kind_(console),
       frame_(frame),
-      main_(main),
+      host_(host),
       text_(new ConsoleText(this)),
       vertical_(new QScrollBar(Qt::Vertical, this)),
       horizontal_(new QScrollBar(Qt::Horizontal, this)) {
@@ -313,10 +310,10 @@ void ConsoleClient::SetUp() {
     const int32_t* stored = &gConsoleCoordinates[identity.coordinateSlot * 4];
     // The Log console opens on its newest line.
     ScrollOf(kind_).followEnd = kind_ == ConsoleKind::Log;
-    const QSize client = main_->ClientSize();
+    const QSize client = host_->ClientSize();
     if (gConsoleCount > 1 && !restoring_) {
         // Opened beside others: every open console takes its tiled place, none overlaps.
-        main_->TileConsoles();
+        host_->TileConsoles();
     } else if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0 && stored[3] > 0) {
         // A stored place made in a larger main window comes back inside the client.
         const ConsoleRect place = KeepRectInside({stored[0], stored[1], stored[2], stored[3]}, {0, 0, client.width(), client.height()});
@@ -329,8 +326,8 @@ void ConsoleClient::SetUp() {
 }
 
 void ConsoleClient::Tile() {
-    const QSize client = main_->ClientSize();
-    const ConsoleRect rect = TiledConsoleRect(kind_, gConsoleCount, main_->IsConsoleOpen(ConsoleKind::Running),
+    const QSize client = host_->ClientSize();
+    const ConsoleRect rect = TiledConsoleRect(kind_, gConsoleCount, host_->IsConsoleOpen(ConsoleKind::Running),
                                               client.width(), client.height());
     if (frame_->isMaximized()) {
         frame_->showNormal();

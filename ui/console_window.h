@@ -13,9 +13,9 @@
 
 #include "engine/console_lines.h"
 #include "platform/pm/control_window.h"
+#include "ui/console_host.h"
 #include "ui/console_layout.h"
 
-class MainWindow;
 class QScrollBar;
 class ConsoleClient;
 class ConsoleText;
@@ -28,9 +28,9 @@ QFont ConsoleFont();
 extern int32_t gConsoleLineHeight;
 extern int32_t gConsoleCharWidth;
 
-// Command 537: the font dialog; on OK the consoles repaint in the chosen font and, with
+// Command 537: the font dialog; on OK the host's consoles repaint in the chosen font and, with
 // RESTART_SAVE_ENVIRONMENT, it is written as FONTDLG.
-void ChooseConsoleFont();
+void ChooseConsoleFont(ConsoleHost& host);
 
 // The console's title ("QEL Log", ...), toggle command, frame id, help panel and PARMS bit.
 struct ConsoleIdentity {
@@ -49,7 +49,7 @@ void ResetConsoleScrollStates();
 
 class ConsoleFrame : public QMdiSubWindow {
 public:
-    ConsoleFrame(ConsoleKind console, MainWindow* main);
+    ConsoleFrame(ConsoleKind console, ConsoleHost* host);
 
     ConsoleKind Kind() const { return kind_; }
     ConsoleClient* Client() const { return client_; }
@@ -70,7 +70,7 @@ private:
 
 class ConsoleClient : public QWidget, public ControlWindow {
 public:
-    ConsoleClient(ConsoleKind console, ConsoleFrame* frame, MainWindow* main);
+    ConsoleClient(ConsoleKind console, ConsoleFrame* frame, ConsoleHost* host);
 
     // The lines the console shows now.
     std::vector<std::string> Lines() const;
@@ -115,7 +115,7 @@ private:
 
     ConsoleKind kind_;
     ConsoleFrame* frame_;
-    MainWindow* main_;
+    ConsoleHost* host_;
     ConsoleText* text_;
     QScrollBar* vertical_;
     QScrollBar* horizontal_;

@@ -31,7 +31,7 @@
 #include "ui/job_queue_control_dialog.h"
 #include "ui/log_comment_dialog.h"
 #include "ui/main_window_lookup.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 #include "ui/placeholder_commands.h"
 #include "ui/report_commands.h"
 #include "ui/signal_dialogs.h"
@@ -183,6 +183,20 @@ QWidget* OpenNotebookFrame(char letter) {
     return gMainWindowInstance != nullptr ? gMainWindowInstance->NotebookFrame(letter) : nullptr;
 }
 
+void PostMainWindowCommand(int command) {
+    QPointer<MainWindow> window = MainWindowInstance();
+    if (window == nullptr) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        window.data(), [window, command] {
+            if (window != nullptr) {
+                window->Command(command);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 MainWindow::MainWindow(const QString& title) : ControlWindow(this), client_(new QMdiArea(this)) {
     gMainWindowInstance = this;
     ResetConsoleScrollStates();
@@ -300,7 +314,7 @@ void MainWindow::ControlNotified(int id, int code) {
     case CMD_LOG_CONSOLE:
     case CMD_STATUS_CONSOLE:
     case CMD_RUNNING_CONSOLE: ToggleConsole(ConsoleOfCommand(id)); break;
-    case CMD_SET_CONSOLE_FONT: ChooseConsoleFont(); break;
+    case CMD_SET_CONSOLE_FONT: ChooseConsoleFont(*this); break;
     case CMD_SIGNAL_EVENT:
     case CMD_RESET_EVENT:
     case CMD_SIGNAL_TASK:

@@ -11,31 +11,29 @@
 #include "engine/console_lines.h"
 #include "engine/qel.h"
 #include "platform/pm/control_window.h"
+#include "ui/console_host.h"
 
 class QMdiArea;
 class ConsoleFrame;
 class ConsoleClient;
 
-// Open consoles (0 to 3), counted by the toggles; the consoles tile by it.
-extern int16_t gConsoleCount;
-
-class MainWindow : public QMainWindow, public ControlWindow {
+class MainWindow : public QMainWindow, public ControlWindow, public ConsoleHost {
 public:
     explicit MainWindow(const QString& title);
     ~MainWindow() override;
 
     QMdiArea* Client() const { return client_; }
     // The size of the area the consoles live in.
-    QSize ClientSize() const;
+    QSize ClientSize() const override;
 
     // A console is open while its item in the Console menu is checked.
-    bool IsConsoleOpen(ConsoleKind console) const;
+    bool IsConsoleOpen(ConsoleKind console) const override;
     ConsoleFrame* ConsoleFrameOf(ConsoleKind console) const;
     ConsoleClient* ConsoleClientOf(ConsoleKind console) const;
-    void RepaintConsoles();
+    void RepaintConsoles() override;
     // Tile (command 524): every open console takes its tiled place (UM_TILE), log, status,
     // running in that order.
-    void TileConsoles();
+    void TileConsoles() override;
 
     // The open notebook frame of the letter 'C' (System Configuration), 'T' (Schedule Task)
     // or 'Q' (Job Queue Configuration); nullptr while it is closed or for another letter.

@@ -151,17 +151,3 @@ private:
 std::unique_ptr<MainWindowPort> MakeQtMainWindowPort() {
     return std::make_unique<QtMainWindowPort>();
 }
-
-void PostMainWindowCommand(int command) {
-    QPointer<MainWindow> window = MainWindowInstance();
-    if (window == nullptr) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        window.data(), [window, command] {
-            if (window != nullptr) {
-                window->Command(command);
-            }
-        },
-        Qt::QueuedConnection);
-}

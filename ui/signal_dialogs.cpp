@@ -29,7 +29,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/list_fillers.h"
 #include "ui/list_selection.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 
 namespace {
 

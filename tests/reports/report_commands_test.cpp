@@ -30,7 +30,7 @@
 #include "tests/reports/report_fixture.h"
 #include "tests/support/test_kit.h"
 #include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 #include "ui/report_commands.h"
 
 namespace {

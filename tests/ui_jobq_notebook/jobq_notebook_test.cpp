@@ -23,7 +23,7 @@
 #include "ui/calendar_pages.h"
 #include "ui/job_queue_pages.h"
 #include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 
 namespace jobqnb_test {
 namespace {

@@ -41,7 +41,7 @@
 #include "ui/about_dialog.h"
 #include "ui/console_window.h"
 #include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/support/test_kit.h"
 #include "ui/console_layout.h"
 #include "ui/main_window.h"
+#include "ui/main_window_commands.h"
 #include "ui/main_window_port.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/ipc_codes.h"
 #include "tests/ui_signals/signals_fixture.h"
 #include "ui/list_selection.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 #include "ui/signal_dialogs.h"
 
 namespace signals_test {

@@ -26,7 +26,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 #include "tests/ui_small_screen/definitions.h"
 #include "ui/notebook.h"
 

@@ -30,6 +30,7 @@
 #include "tests/ui_small_screen/definitions.h"
 #include "ui/console_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_commands.h"
 #include "ui/main_window_port.h"
 #include "ui/notebook.h"
 

@@ -26,6 +26,7 @@
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
 #include "ui/main_window.h"
+#include "ui/main_window_commands.h"
 #include "ui/main_window_port.h"
 #include "ui/system_config_notebook.h"
 #include "ui/system_config_pages.h"

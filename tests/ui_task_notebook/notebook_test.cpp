@@ -18,7 +18,7 @@
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/calendar_pages.h"
 #include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/main_window_commands.h"
 #include "ui/record_page.h"
 #include "ui/task_pages.h"
 
