@@ -30,7 +30,7 @@ constexpr const char kModule[] = "QELIO";
 // The OS/2 number reported for a record whose prefix cannot be true of this file.
 constexpr int kErrorInvalidData = 13;
 
-constexpr int32_t kHeaderRefused = -10;
+constexpr int32_t kHeaderRefused = kLoadHeaderRefused;
 constexpr int32_t kPrefixSize = static_cast<int32_t>(sizeof(DataRecordPrefix));
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(DataFileHeader));
 constexpr char kBlank = ' ';
@@ -106,12 +106,12 @@ int32_t WriteRecordLocked(const DataRecordPrefix& prefix, const void* data, int3
 }
 
 // Turns a record read by the load into free space, keeping the report of a failure to the
-// writer.
+// writer: a record that stays is read again by the next load, and the load goes on.
 void FreeLoadedRecord(char kind, int32_t dataOffset) {
     DataRecordPrefix prefix{};
     prefix.kind = RECORD_FREE;
     prefix.length = StoredLengthOfKind(kind);
-    WriteDataRecord(prefix, nullptr, dataOffset);
+    AfterReportedWriteFailure(WriteDataRecord(prefix, nullptr, dataOffset, nullptr));
 }
 
 // Reads the data file from its start in large pieces, so that the load costs one system call
@@ -301,10 +301,16 @@ void LogCount(int messageNumber, int32_t count) {
     WriteLogLine(line);
 }
 
-// A load that ends at a record it cannot take: the report, and the offset as the result.
-int32_t RecordFailure(int code, int64_t offset, int line) {
+// A load that ends at a record it cannot take: the offset reached for the caller, and the
+// report unless the failure was reported already; the result is the negated code.
+int32_t StopLoadAt(int64_t offset, int32_t* failedAt, int code) {
+    if (failedAt != nullptr) *failedAt = static_cast<int32_t>(std::min<int64_t>(offset, std::numeric_limits<int32_t>::max()));
+    return code > 0 ? -code : -ERROR_GEN_FAILURE;
+}
+
+int32_t RecordFailure(int code, int64_t offset, int line, int32_t* failedAt) {
     ReportError(10027, code, kModule, line);
-    return static_cast<int32_t>(std::min<int64_t>(offset, std::numeric_limits<int32_t>::max()));
+    return StopLoadAt(offset, failedAt, code);
 }
 
 // Nodes by id, for lookups of every link: a table indexed by id when the ids are dense enough
@@ -336,16 +342,19 @@ private:
 
 }  // namespace
 
-int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset) {
+int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset, int32_t* writtenAt) {
     WriteFailure failure{};
     int32_t result = 0;
     {
         std::lock_guard<std::mutex> hold(gWriterLock);
         result = WriteRecordLocked(prefix, data, dataOffset, &failure);
     }
-    if (result > 0) return result;
+    if (result > 0) {
+        if (writtenAt != nullptr) *writtenAt = result;
+        return 0;
+    }
     ReportError(failure.messageNumber, failure.code, kModule, failure.line);
-    return -failure.code;
+    return failure.code > 0 ? -failure.code : -ERROR_GEN_FAILURE;
 }
 
 int32_t WriteDataFileHeader() {
@@ -365,7 +374,7 @@ int32_t WriteDataFileHeader() {
     return 0;
 }
 
-int32_t LoadDataFile() {
+int32_t LoadDataFile(int32_t* failedAt) {
     const int64_t moved = SeekFile(gDataFile, 0, SEEK_SET);
     if (moved < 0) {
         // Without its start the file cannot be read at all; the start ends as for a bad header.
@@ -376,36 +385,36 @@ int32_t LoadDataFile() {
     LoadReader reader(gDataFile);
     int64_t offset = 0;
     if (const int32_t rc = LoadHeader(reader, &offset); rc != 0) return rc;
-    if (fileSize < 0) return RecordFailure(static_cast<int>(-fileSize), offset, __LINE__);
+    if (fileSize < 0) return RecordFailure(static_cast<int>(-fileSize), offset, __LINE__, failedAt);
 
     SavedRunState saved;
     for (;;) {
         DataRecordPrefix prefix{};
         const int64_t n = reader.Read(&prefix, sizeof prefix);
-        if (n < 0) return RecordFailure(static_cast<int>(-n), offset, __LINE__);
+        if (n < 0) return RecordFailure(static_cast<int>(-n), offset, __LINE__, failedAt);
         if (n == 0) break;
-        if (n != kPrefixSize) return RecordFailure(ERROR_HANDLE_EOF, offset, __LINE__);
+        if (n != kPrefixSize) return RecordFailure(ERROR_HANDLE_EOF, offset, __LINE__, failedAt);
         offset += n;
-        if (offset > std::numeric_limits<int32_t>::max()) return RecordFailure(kErrorInvalidData, offset, __LINE__);
+        if (offset > std::numeric_limits<int32_t>::max()) return RecordFailure(kErrorInvalidData, offset, __LINE__, failedAt);
         const auto dataOffset = static_cast<int32_t>(offset);
 
         if (prefix.kind == RECORD_FREE) {
             if (prefix.length < 0 || offset + prefix.length > fileSize)
-                return RecordFailure(kErrorInvalidData, offset, __LINE__);
+                return RecordFailure(kErrorInvalidData, offset, __LINE__, failedAt);
             if (const int rc = reader.Skip(offset, prefix.length); rc < 0) {
                 ReportError(10024, -rc, kModule, __LINE__);
-                return dataOffset;
+                return StopLoadAt(dataOffset, failedAt, -rc);
             }
             offset += prefix.length;
             continue;
         }
         const int32_t stored = StoredLengthOfKind(prefix.kind);
         if (stored < 0 || (prefix.length != 0 && prefix.length != stored))
-            return RecordFailure(kErrorInvalidData, offset, __LINE__);
-        if (offset + stored > fileSize) return RecordFailure(ERROR_HANDLE_EOF, offset, __LINE__);
+            return RecordFailure(kErrorInvalidData, offset, __LINE__, failedAt);
+        if (offset + stored > fileSize) return RecordFailure(ERROR_HANDLE_EOF, offset, __LINE__, failedAt);
         const int rc = LoadRecord(reader, prefix.kind, dataOffset, saved);
-        if (rc == -ERROR_NOT_ENOUGH_MEMORY) return dataOffset;   // reported by AllocMemory
-        if (rc < 0) return RecordFailure(-rc, offset, __LINE__);
+        if (rc == -ERROR_NOT_ENOUGH_MEMORY) return StopLoadAt(dataOffset, failedAt, -rc);   // reported by AllocMemory
+        if (rc < 0) return RecordFailure(-rc, offset, __LINE__, failedAt);
         offset += stored;
     }
 
@@ -432,12 +441,12 @@ void ResolveTaskEventLinks() {
         EventNode* event = events.Find(link->rec.eventId);
         if (!task || !event) {
             // Freed in the file too, so that a task or event given the same id later does not
-            // inherit the link.
+            // inherit the link; should the free fail (reported), the next load drops it again.
             if (link->prev) link->prev->next = next;
             else gLinkList = next;
             if (next) next->prev = link->prev;
             --gLinkCount;
-            FreeNodeRecord(*link);
+            AfterReportedWriteFailure(FreeNodeRecord(*link));
             FreeNode(link);
         } else {
             AddLinkToTaskChain(link, task);

@@ -20,19 +20,22 @@ extern DataFileHeader gDataFileHeader;
 // rewrites the data of the record there (its prefix stays). Kind RECORD_FREE turns the record
 // at dataOffset into free space: its prefix becomes 'F' with the caller's length and its data
 // blanks; with dataOffset 0 a blank area of that length is appended.
-// Returns the data offset of the record written (> 0), or a negated OS/2 number after the
-// failure was reported (logged and shown): the caller then keeps the offset it had. A failed
-// append leaves the file as long as it was.
-int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset);
+// Returns 0 with the data offset of the record written in *writtenAt (when given), or a negated
+// OS/2 number after the failure was reported (logged and shown): *writtenAt is untouched and
+// the caller keeps the offset it had. A failed append leaves the file as long as it was.
+[[nodiscard]] int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset,
+                                      int32_t* writtenAt);
 
 // Writes the header of this version into a newly created, empty data file. 0, or a negated
 // OS/2 number after the failure was reported (string 10029).
-int32_t WriteDataFileHeader();
+[[nodiscard]] int32_t WriteDataFileHeader();
 
 // Reads the whole data file into the in-memory lists. 0 when the file was read to its end,
-// -10 when the header is refused, or the offset reached (> 0) when a record could not be read
-// or is not a sound record (the records read before it stay in memory).
-int32_t LoadDataFile();
+// kLoadHeaderRefused when the header is refused, or the negated OS/2 number of why a record
+// could not be read or is not a sound record, with the data offset reached in *failedAt (when
+// given; else it is left alone). The records read before it stay in memory.
+inline constexpr int32_t kLoadHeaderRefused = -10;
+[[nodiscard]] int32_t LoadDataFile(int32_t* failedAt = nullptr);
 
 // The three steps that end a complete load: every link is tied to its task and event (a link
 // whose task or event is missing is dropped and its record freed); interrupted tasks are queued
@@ -55,12 +58,13 @@ constexpr char RecordKindOf(const InterruptedTaskNode*) { return RECORD_INTERRUP
 // new offset in the node; after a failure the node keeps the offset it had. The result is that
 // of WriteDataRecord.
 template <typename Node>
-int32_t WriteNodeRecord(Node& node) {
+[[nodiscard]] int32_t WriteNodeRecord(Node& node) {
     DataRecordPrefix prefix{};
     prefix.kind = RecordKindOf(&node);
     prefix.length = static_cast<int32_t>(sizeof(node.rec));
-    const int32_t rc = WriteDataRecord(prefix, &node.rec, node.dataOffset);
-    if (rc > 0) node.dataOffset = rc;
+    int32_t writtenAt = 0;
+    const int32_t rc = WriteDataRecord(prefix, &node.rec, node.dataOffset, &writtenAt);
+    if (rc == 0) node.dataOffset = writtenAt;
     return rc;
 }
 
@@ -68,12 +72,16 @@ int32_t WriteNodeRecord(Node& node) {
 // was never stored touches nothing and gives 0. Otherwise the result is that of WriteDataRecord;
 // after a failure the node keeps its offset.
 template <typename Node>
-int32_t FreeNodeRecord(Node& node) {
+[[nodiscard]] int32_t FreeNodeRecord(Node& node) {
     if (node.dataOffset == 0) return 0;
     DataRecordPrefix prefix{};
     prefix.kind = RECORD_FREE;
     prefix.length = static_cast<int32_t>(sizeof(node.rec));
-    const int32_t rc = WriteDataRecord(prefix, nullptr, node.dataOffset);
-    if (rc > 0) node.dataOffset = 0;
+    const int32_t rc = WriteDataRecord(prefix, nullptr, node.dataOffset, nullptr);
+    if (rc == 0) node.dataOffset = 0;
     return rc;
 }
+
+// For a write whose failure the writer has reported already (logged and shown) and after which
+// the caller goes on as it would have anyway; each call says why that is sound there.
+inline void AfterReportedWriteFailure(int32_t /*rc*/) {}

@@ -52,7 +52,7 @@ template <typename Node, typename Record>
 int32_t WriteChangedRecord(Node& node, const Record& rec) {
     const Record before = node.rec;
     node.rec = rec;
-    if (WriteNodeRecord(node) > 0) return 0;
+    if (WriteNodeRecord(node) == 0) return 0;
     node.rec = before;
     return RC_DATA_FILE_WRITE_FAILED;
 }
@@ -60,7 +60,7 @@ int32_t WriteChangedRecord(Node& node, const Record& rec) {
 // Frees the node's record in the data file: 0, or the failure.
 template <typename Node>
 int32_t FreeStoredRecord(Node& node) {
-    return FreeNodeRecord(node) < 0 ? RC_DATA_FILE_WRITE_FAILED : 0;
+    return FreeNodeRecord(node) != 0 ? RC_DATA_FILE_WRITE_FAILED : 0;
 }
 
 // Takes a link out of its lists and chains with its counts, freeing its record and logging
@@ -91,7 +91,7 @@ void DeleteTaskEventLink(LinkNode* link) {
     // The record of a link whose removal is part of its task's or event's is free space
     // already as far as the next load cares: a failure here leaves a link without an owner,
     // which the load drops.
-    static_cast<void>(FreeNodeRecord(*link));
+    AfterReportedWriteFailure(FreeNodeRecord(*link));
 
     char line[kLogLineSize];
     const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
@@ -109,7 +109,7 @@ int32_t AddHolidayDefinition(const HolidayRecord& rec, ChangeSource source, Holi
     if (holiday == nullptr) return RC_ALLOC_MEMORY_FAILED;
     MarkBusy(holiday->busy, source);
     holiday->rec = rec;
-    if (WriteNodeRecord(*holiday) <= 0) {
+    if (WriteNodeRecord(*holiday) != 0) {
         FreeNode(holiday);
         return RC_DATA_FILE_WRITE_FAILED;
     }
@@ -147,7 +147,7 @@ int32_t AddEventDefinition(const EventRecord& rec, ChangeSource source, EventNod
     MarkBusy(event->busy, source);
     event->rec = rec;
     event->rec.id = gMaxEventId + 1;
-    if (WriteNodeRecord(*event) <= 0) {
+    if (WriteNodeRecord(*event) != 0) {
         FreeNode(event);
         return RC_DATA_FILE_WRITE_FAILED;
     }
@@ -193,7 +193,7 @@ int32_t AddLinkDefinition(TaskNode* task, EventNode* event, ChangeSource source,
     LinkNode* link = NewTaskEventLink(task, event);
     if (link == nullptr) return RC_ALLOC_MEMORY_FAILED;
     MarkBusy(link->busy, source);
-    if (WriteNodeRecord(*link) <= 0) {
+    if (WriteNodeRecord(*link) != 0) {
         ReleaseTaskEventLink(link);
         return RC_DATA_FILE_WRITE_FAILED;
     }
@@ -234,14 +234,14 @@ int32_t AddTaskDefinition(TaskNode* task, ChangeSource source) {
         const int32_t taskId = link->rec.taskId;
         const bool inPlace = link->dataOffset != 0;
         link->rec.taskId = task->rec.id;
-        const bool written = WriteNodeRecord(*link) > 0;
+        const bool written = WriteNodeRecord(*link) == 0;
         if (!written) {
             link->rec.taskId = taskId;
             rc = RC_DATA_FILE_WRITE_FAILED;
         }
         if ((written || inPlace) && task->rec.id > gMaxTaskId) gMaxTaskId = task->rec.id;
     }
-    if (rc == 0 && WriteNodeRecord(*task) <= 0) rc = RC_DATA_FILE_WRITE_FAILED;
+    if (rc == 0 && WriteNodeRecord(*task) != 0) rc = RC_DATA_FILE_WRITE_FAILED;
     if (rc != 0) {
         if (!hadId && task->rec.id > gMaxTaskId) task->rec.id = 0;
         task->busy = 0;
@@ -285,7 +285,7 @@ void DiscardUnsavedTask(TaskNode* task) {
     while (LinkNode* link = task->firstLink) {
         // A record the Dependencies page wrote for it is freed; should that fail, the record
         // names a task the file does not hold, and the next load drops it.
-        static_cast<void>(FreeNodeRecord(*link));
+        AfterReportedWriteFailure(FreeNodeRecord(*link));
         ReleaseTaskEventLink(link);
     }
     FreeNode(task);
@@ -295,7 +295,7 @@ int32_t AddJobQueueDefinition(JobQueueNode* queue, ChangeSource source) {
     MarkBusy(queue->busy, source);
     const bool hadId = queue->rec.id != 0;
     if (!hadId) queue->rec.id = gMaxJobQueueId + 1;
-    if (WriteNodeRecord(*queue) <= 0) {
+    if (WriteNodeRecord(*queue) != 0) {
         if (!hadId) queue->rec.id = 0;
         queue->busy = 0;
         return RC_DATA_FILE_WRITE_FAILED;

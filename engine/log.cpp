@@ -246,7 +246,7 @@ int CloseLogFile() {
         return 0;
     }
     const int rc = CloseFile(fd);
-    return rc < 0 && rc != -ERROR_INVALID_HANDLE ? -rc : 0;
+    return rc < 0 && rc != -ERROR_INVALID_HANDLE ? rc : 0;
 }
 
 int ShowMessageBox(int kind, const char* text, int style) {

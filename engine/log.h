@@ -87,9 +87,9 @@ int OpenLogFile(const char* name, bool truncate);
 // none); the caller closes that one.
 int SwapLogFile(int fd);
 
-// Closes the log file: 0, or the positive system error code of the failed close. Closing
+// Closes the log file: 0, or the negated system error code of the failed close. Closing
 // when none is open is no error.
-int CloseLogFile();
+[[nodiscard]] int CloseLogFile();
 
 // Writes one time-stamped line to the log file and the on-line log. Any thread. A text too long
 // for the line is cut to fit. Returns 0 (reading the clock cannot fail here).

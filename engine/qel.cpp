@@ -161,7 +161,9 @@ int OpenDataFile() {
     }
     gDataFile = fd;
     if (created) {
-        WriteDataFileHeader();
+        // A new file left without its header (reported) is refused by the load that follows,
+        // which ends the start.
+        AfterReportedWriteFailure(WriteDataFileHeader());
     }
     return 0;
 }
@@ -290,7 +292,7 @@ void CloseAfterLoop() {
     DeleteFile(kStartupCopyName);
     const int rc = CloseLogFile();
     if (rc != 0) {
-        ReportStep(kMsgClosingLog, rc, __LINE__, false);
+        ReportStep(kMsgClosingLog, -rc, __LINE__, false);
     }
     gWindow->DestroyMainWindow();
 }
@@ -365,8 +367,11 @@ int RunStart(int argc, char** argv) {
     gStartTime = QueryDateTime();
     gCurrentClockReading = gStartTime;
     FillStartStatusLines();
-    if (const int32_t rc = LoadDataFile(); rc != 0) {
-        return rc;
+    // A load that stops at a record ends the start with the record's data offset as the
+    // program's exit code, a refused header with its own code.
+    int32_t failedAt = 0;
+    if (const int32_t rc = LoadDataFile(&failedAt); rc != 0) {
+        return failedAt > 0 ? failedAt : rc;
     }
     // The registration with the Sentrex monitoring service, when it runs.
     RegisterAtStart();

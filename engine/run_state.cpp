@@ -63,8 +63,8 @@ void SaveJobQueues() {
     for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
         for (QueuedTaskNode* entry = queue->firstWaiting; entry != nullptr; entry = entry->next) {
             entry->dataOffset = 0;   // always a record of its own at the end of the file
-            WriteNodeRecord(*entry);
-            LogSaved(kMsgQueuedItemSaved, FieldText(entry->rec.name));
+            // A record the writer could not write is reported by it and not said to be saved.
+            if (WriteNodeRecord(*entry) == 0) LogSaved(kMsgQueuedItemSaved, FieldText(entry->rec.name));
         }
     }
 }
@@ -77,13 +77,15 @@ void SaveInterruptedTasks() {
         InterruptedTaskNode node{};
         node.rec.taskId = active->task->rec.id;
         SetFieldText(node.rec.startStamp, FieldText(active->startStamp));
-        WriteNodeRecord(node);
-        LogSaved(kMsgActiveTaskSaved, FieldText(active->task->rec.name));
+        if (WriteNodeRecord(node) == 0) LogSaved(kMsgActiveTaskSaved, FieldText(active->task->rec.name));
     }
 }
 
 void SaveEvents() {
-    for (EventNode* event = gEventList; event != nullptr; event = event->next) WriteNodeRecord(*event);
+    // Each event's state is saved on its own: one that fails (reported) keeps the state stored
+    // before, and the others are still saved.
+    for (EventNode* event = gEventList; event != nullptr; event = event->next)
+        AfterReportedWriteFailure(WriteNodeRecord(*event));
 }
 
 // The links of a task that was never saved (an unsaved copy in a notebook) name task 0: the
@@ -91,7 +93,7 @@ void SaveEvents() {
 void SaveLinks() {
     for (LinkNode* link = gLinkList; link != nullptr; link = link->next) {
         if (link->rec.taskId == 0 || (link->task != nullptr && link->task->rec.id == 0)) continue;
-        WriteNodeRecord(*link);
+        AfterReportedWriteFailure(WriteNodeRecord(*link));   // each link on its own, as the events
     }
 }
 

@@ -40,7 +40,7 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     CloseData();
-    CloseLogFile();
+    EXPECT_EQ(CloseLogFile(), 0);
     ResetEngine();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

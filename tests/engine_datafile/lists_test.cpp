@@ -70,7 +70,7 @@ TEST_F(ListsTest, DeletingALinkThatHeadsBothChainsMovesBothHeadsAndFreesItsRecor
     LinkNode* older = AddLink(t, e);
     LinkNode* other = AddLink(t, e2);
     LinkNode* newest = AddLink(t, e);
-    ASSERT_GT(WriteNodeRecord(*newest), 0);
+    ASSERT_EQ(WriteNodeRecord(*newest), 0);
     const int32_t at = newest->dataOffset;
 
     DeleteTaskEventLink(newest);

@@ -23,8 +23,8 @@ using LoadTest = EngineTest;
 
 // LoadDataFile on a thread of its own: a load that does not end within the bound fails the test
 // and ends the test program rather than hanging it.
-int32_t LoadWithinLimit() {
-    auto done = std::async(std::launch::async, [] { return LoadDataFile(); });
+int32_t LoadWithinLimit(int32_t* failedAt = nullptr) {
+    auto done = std::async(std::launch::async, [failedAt] { return LoadDataFile(failedAt); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         std::fprintf(stderr, "LoadDataFile did not end within 5 seconds\n");
         std::_Exit(1);
@@ -101,7 +101,9 @@ TEST_F(LoadTest, ACorruptRecordEndsTheLoadAsAFailureAtTheOffsetReached) {
         Append(file, c.tail);
         if (!c.endsTheFile) Append(file, Record(RECORD_TASK, Task(2, "After")));
         WriteAndOpen(file);
-        EXPECT_EQ(LoadWithinLimit(), c.result) << c.what;
+        int32_t failedAt = 0;
+        EXPECT_LT(LoadWithinLimit(&failedAt), 0) << c.what;
+        EXPECT_EQ(failedAt, c.result) << c.what;
         EXPECT_EQ(gHolidayCount, 1) << c.what;   // what was read before stays
         EXPECT_EQ(gTaskCount, 0) << c.what;
         EXPECT_EQ(LogTexts().back().rfind(QelString(10027), 0), 0u) << c.what;
@@ -182,7 +184,7 @@ TEST_F(LoadTest, AFileWrittenByTheCodeLoadsBackToTheSameLists) {
         for (int32_t rc : {WriteNodeRecord(h), WriteNodeRecord(e1), WriteNodeRecord(e2), WriteNodeRecord(t1),
                            WriteNodeRecord(l1), WriteNodeRecord(t2), WriteNodeRecord(l2), WriteNodeRecord(q),
                            WriteNodeRecord(l3)})
-            ASSERT_GT(rc, 0);
+            ASSERT_EQ(rc, 0);
 
         gRestart = restart;
         ASSERT_EQ(LoadWithinLimit(), 0);

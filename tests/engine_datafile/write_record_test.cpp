@@ -19,6 +19,13 @@
 namespace datafile_test {
 namespace {
 
+// The data offset a write gave the node, or the write's failure.
+template <typename Node>
+int32_t OffsetWritten(Node& node) {
+    const int32_t rc = WriteNodeRecord(node);
+    return rc == 0 ? node.dataOffset : rc;
+}
+
 using WriteRecordTest = EngineTest;
 
 Bytes PrefixBytes(char kind, int32_t length) {
@@ -66,13 +73,13 @@ TEST_F(WriteRecordTest, OneRecordOfEveryKindEqualsTheHandMadeFixture) {
     InterruptedTaskNode interrupted{};
     interrupted.rec = Interrupted(3, "12/27/26 10:11:12");
 
-    EXPECT_EQ(WriteNodeRecord(holiday), 32);
-    EXPECT_EQ(WriteNodeRecord(event), 32 + 45 + 8);
-    EXPECT_GT(WriteNodeRecord(task), 0);
-    EXPECT_GT(WriteNodeRecord(link), 0);
-    EXPECT_GT(WriteNodeRecord(queue), 0);
-    EXPECT_GT(WriteNodeRecord(waiting), 0);
-    EXPECT_EQ(WriteNodeRecord(interrupted), 24 + 53 + 728 + 992 + 20 + 208 + 844 + 8);
+    EXPECT_EQ(OffsetWritten(holiday), 32);
+    EXPECT_EQ(OffsetWritten(event), 32 + 45 + 8);
+    EXPECT_GT(OffsetWritten(task), 0);
+    EXPECT_GT(OffsetWritten(link), 0);
+    EXPECT_GT(OffsetWritten(queue), 0);
+    EXPECT_GT(OffsetWritten(waiting), 0);
+    EXPECT_EQ(OffsetWritten(interrupted), 24 + 53 + 728 + 992 + 20 + 208 + 844 + 8);
 
     const Bytes want = Cat({
         kHeaderGolden,
@@ -101,21 +108,21 @@ TEST_F(WriteRecordTest, AppendUpdateAndFreeWriteWhereTheyShould) {
     link.rec = Link(1, 1);
 
     // Append: the end offset plus the prefix.
-    ASSERT_EQ(WriteNodeRecord(task), 24 + 8);
-    ASSERT_EQ(WriteNodeRecord(link), 24 + 8 + 984 + 8);
+    ASSERT_EQ(OffsetWritten(task), 24 + 8);
+    ASSERT_EQ(OffsetWritten(link), 24 + 8 + 984 + 8);
     const size_t size = FileBytes().size();
     ASSERT_EQ(size, 24u + 992 + 20);
 
     // Update in place: the data changes, the prefix and the size stay.
     SetFieldText(task.rec.name, "Renamed");
-    EXPECT_EQ(WriteNodeRecord(task), 32);
+    EXPECT_EQ(OffsetWritten(task), 32);
     Bytes file = FileBytes();
     ASSERT_EQ(file.size(), size);
     ExpectBytes(Bytes(file.begin() + 24, file.begin() + 32), PrefixBytes('T', 984));
     EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 43), "Renamed");
 
     // Free at a known offset: 'F' with the old length, the data blanks; nothing else moves.
-    EXPECT_EQ(FreeNodeRecord(task), 32);
+    EXPECT_EQ(FreeNodeRecord(task), 0);
     EXPECT_EQ(task.dataOffset, 0);
     file = FileBytes();
     ASSERT_EQ(file.size(), size);
@@ -126,7 +133,9 @@ TEST_F(WriteRecordTest, AppendUpdateAndFreeWriteWhereTheyShould) {
     DataRecordPrefix free{};
     free.kind = RECORD_FREE;
     free.length = 12;
-    EXPECT_EQ(WriteDataRecord(free, nullptr, 0), static_cast<int32_t>(size + 8));
+    int32_t writtenAt = 0;
+    EXPECT_EQ(WriteDataRecord(free, nullptr, 0, &writtenAt), 0);
+    EXPECT_EQ(writtenAt, static_cast<int32_t>(size + 8));
     file = FileBytes();
     ExpectBytes(Bytes(file.begin() + static_cast<long>(size), file.end()), Cat({PrefixBytes('F', 12), Bytes(12, ' ')}));
 }
@@ -136,7 +145,7 @@ TEST_F(WriteRecordTest, RefusedInputChangesNothingAndIsReported) {
     ASSERT_EQ(WriteDataFileHeader(), 0);
     TaskNode task{};
     task.rec = Task(1, "First");
-    ASSERT_EQ(WriteNodeRecord(task), 32);
+    ASSERT_EQ(OffsetWritten(task), 32);
     const Bytes before = FileBytes();
 
     struct Case {
@@ -158,7 +167,9 @@ TEST_F(WriteRecordTest, RefusedInputChangesNothingAndIsReported) {
         DataRecordPrefix prefix{};
         prefix.kind = c.kind;
         prefix.length = c.length;
-        EXPECT_LT(WriteDataRecord(prefix, &task.rec, c.offset), 0) << c.what;
+        int32_t writtenAt = -1;
+        EXPECT_LT(WriteDataRecord(prefix, &task.rec, c.offset, &writtenAt), 0) << c.what;
+        EXPECT_EQ(writtenAt, -1) << c.what;
         EXPECT_EQ(FileBytes(), before) << c.what;
     }
     EXPECT_EQ(LogTexts().size(), std::size(cases));
@@ -169,7 +180,7 @@ TEST_F(WriteRecordTest, AFailedWriteKeepsTheOldOffsetAndIsReported) {
     ASSERT_EQ(WriteDataFileHeader(), 0);
     TaskNode stored{};
     stored.rec = Task(1, "Stored");
-    ASSERT_EQ(WriteNodeRecord(stored), 32);
+    ASSERT_EQ(OffsetWritten(stored), 32);
     TaskNode unsaved{};
     unsaved.rec = Task(2, "Unsaved");
     const Bytes before = FileBytes();
@@ -180,11 +191,11 @@ TEST_F(WriteRecordTest, AFailedWriteKeepsTheOldOffsetAndIsReported) {
     gDataFile = OpenFile(DataPath(), readOnly);
     ASSERT_GE(gDataFile, 0);
 
-    EXPECT_LT(WriteNodeRecord(stored), 0);
+    EXPECT_LT(OffsetWritten(stored), 0);
     EXPECT_EQ(stored.dataOffset, 32);
     EXPECT_LT(FreeNodeRecord(stored), 0);
     EXPECT_EQ(stored.dataOffset, 32);
-    EXPECT_LT(WriteNodeRecord(unsaved), 0);
+    EXPECT_LT(OffsetWritten(unsaved), 0);
     EXPECT_EQ(unsaved.dataOffset, 0);
     EXPECT_EQ(FileBytes(), before);
 
@@ -210,7 +221,7 @@ TEST_F(WriteRecordTest, AnAppendCutShortLeavesNoPartialRecord) {
     rlimit small = saved;
     small.rlim_cur = 24 + 500;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t rc = WriteNodeRecord(task);
+    const int32_t rc = OffsetWritten(task);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     sigaction(SIGXFSZ, &old, nullptr);
 
@@ -218,7 +229,7 @@ TEST_F(WriteRecordTest, AnAppendCutShortLeavesNoPartialRecord) {
     EXPECT_EQ(task.dataOffset, 0);
     ExpectBytes(FileBytes(), kHeaderGolden);
     // The next append lands where the file ended, not behind a broken record.
-    EXPECT_EQ(WriteNodeRecord(task), 32);
+    EXPECT_EQ(OffsetWritten(task), 32);
 }
 
 TEST_F(WriteRecordTest, WritersOnSeveralThreadsNeverInterleave) {
@@ -234,9 +245,9 @@ TEST_F(WriteRecordTest, WritersOnSeveralThreadsNeverInterleave) {
             h.rec = Holiday("01/01/0000", "Writer " + std::to_string(t), "MON");
             for (int i = 0; i < kEach; ++i) {
                 h.dataOffset = 0;
-                offsets[t].push_back(WriteNodeRecord(h));
+                offsets[t].push_back(OffsetWritten(h));
                 // Every other record is rewritten in place at once, racing the appends.
-                if (i % 2) offsets[t].back() = WriteNodeRecord(h);
+                if (i % 2) offsets[t].back() = OffsetWritten(h);
             }
         });
     }

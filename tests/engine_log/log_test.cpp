@@ -45,7 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        CloseLogFile();
+        EXPECT_EQ(CloseLogFile(), 0);
         ReleaseOnlineLog();
         SetClockForTesting({});
         gHini = nullptr;

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FreshState();
     std::atexit([] {
         FreshState();
-        CloseLogFile();
+        // The log goes with the fuzzer's directory, removed next: a failed close changes nothing.
+        (void)CloseLogFile();
         std::string command = "rm -rf '" + gDir + "'";
         if (std::system(command.c_str()) != 0) {
         }

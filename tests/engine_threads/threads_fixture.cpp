@@ -46,7 +46,7 @@ void ThreadsTest::SetUp() {
 }
 
 void ThreadsTest::TearDown() {
-    CloseLogFile();
+    EXPECT_EQ(CloseLogFile(), 0);
     ResetEngineState();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

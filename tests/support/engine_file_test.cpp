@@ -52,7 +52,7 @@ void EngineFileTest::TearDown() {
     ResetEngineState();
     if (gDataFile >= 0) CloseFile(gDataFile);
     gDataFile = -1;
-    CloseLogFile();
+    EXPECT_EQ(CloseLogFile(), 0);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

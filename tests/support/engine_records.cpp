@@ -39,7 +39,7 @@ void OpenLogAndDataFile(const std::string& logPath, const std::string& dataPath)
 void CloseLogAndDataFile() {
     close(gDataFile);
     gDataFile = -1;
-    CloseLogFile();
+    EXPECT_EQ(CloseLogFile(), 0);
 }
 
 std::vector<std::string> BoxTextsOf(const ScriptedPmServices& services) {

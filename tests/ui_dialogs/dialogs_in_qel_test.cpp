@@ -101,7 +101,7 @@ TaskNode* NewStoredTask(const char* name) {
     task->rec.jobQueueId = 1;
     AddTaskAtHead(task);
     ++gTaskCount;
-    WriteNodeRecord(*task);
+    EXPECT_EQ(WriteNodeRecord(*task), 0);
     return task;
 }
 
@@ -116,7 +116,7 @@ void StoreLink(TaskNode* task, EventNode* event) {
     AddLinkToEventChain(link, event);
     ++task->rec.linkCount;
     ++gLinkCount;
-    WriteNodeRecord(*link);
+    EXPECT_EQ(WriteNodeRecord(*link), 0);
 }
 
 TEST(EventsDialogInQel, FileAndPeriodicEventsDefinedInTheDialogFire) {

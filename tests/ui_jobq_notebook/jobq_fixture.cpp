@@ -39,7 +39,7 @@ JobQueueNode* JobQueueNotebookTest::AddQueue(int32_t id, const std::string& name
     AddJobQueueAtHead(q);
     ++gJobQueueCount;
     if (id > gMaxJobQueueId) gMaxJobQueueId = id;
-    EXPECT_GT(WriteNodeRecord(*q), 0);
+    EXPECT_EQ(WriteNodeRecord(*q), 0);
     return q;
 }
 
@@ -56,7 +56,7 @@ TaskNode* JobQueueNotebookTest::AddTask(int32_t id, const std::string& name, int
     AddTaskAtHead(t);
     ++gTaskCount;
     if (id > gMaxTaskId) gMaxTaskId = id;
-    EXPECT_GT(WriteNodeRecord(*t), 0);
+    EXPECT_EQ(WriteNodeRecord(*t), 0);
     return t;
 }
 

@@ -299,7 +299,7 @@ TEST_F(JobQueueNotebook, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) 
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         queue->rec.rules.earliestDate = {1, 1, 1980};
         queue->rec.rules.latestDate = {12, 31, 2060};
-        ASSERT_GT(WriteNodeRecord(*queue), 0);
+        ASSERT_EQ(WriteNodeRecord(*queue), 0);
     }
     const EligibilityBlock stored = queue->rec.rules;
     JobQueueWindow* w = Open();

@@ -99,7 +99,7 @@ JobQueueNode* AddJobQueue(int32_t id, std::string_view name, bool blocked) {
     AddJobQueueAtHead(queue);
     ++gJobQueueCount;
     gMaxJobQueueId = std::max(gMaxJobQueueId, id);
-    EXPECT_GT(WriteNodeRecord(*queue), 0);
+    EXPECT_EQ(WriteNodeRecord(*queue), 0);
     return queue;
 }
 

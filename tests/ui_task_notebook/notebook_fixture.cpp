@@ -24,7 +24,7 @@ void NotebookTest::SetUp() {
     AddJobQueueAtHead(queue_);
     ++gJobQueueCount;
     gMaxJobQueueId = 1;
-    ASSERT_GT(WriteNodeRecord(*queue_), 0);
+    ASSERT_EQ(WriteNodeRecord(*queue_), 0);
 }
 
 void NotebookTest::TearDown() {
@@ -48,7 +48,7 @@ TaskNode* NotebookTest::AddTask(int32_t id, const std::string& name, const std::
     AddTaskAtHead(t);
     ++gTaskCount;
     if (id > gMaxTaskId) gMaxTaskId = id;
-    EXPECT_GT(WriteNodeRecord(*t), 0);
+    EXPECT_EQ(WriteNodeRecord(*t), 0);
     return t;
 }
 

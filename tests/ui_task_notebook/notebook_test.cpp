@@ -40,7 +40,7 @@ TEST_F(ScheduleTask, NoTaskGivesANewRecordAndItsSaveAddsIt) {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         TaskNode* t = gTaskList;
         RemoveTask(t);
-        FreeNodeRecord(*t);
+        EXPECT_EQ(FreeNodeRecord(*t), 0);
         FreeNode(t);
         gTaskCount = 0;
         gMaxTaskId = 6;
@@ -129,7 +129,7 @@ TEST_F(ScheduleTask, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         task->rec.rules.earliestDate = {1, 1, 1980};
         task->rec.rules.latestDate = {12, 31, 2060};
-        ASSERT_GT(WriteNodeRecord(*task), 0);
+        ASSERT_EQ(WriteNodeRecord(*task), 0);
     }
     const EligibilityBlock stored = task->rec.rules;
     ScheduleTaskWindow* w = Open();
@@ -282,7 +282,7 @@ TEST_F(ScheduleTask, ATaskARequestRemovedIsNotWritten) {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         RemoveTask(task);
-        FreeNodeRecord(*task);
+        EXPECT_EQ(FreeNodeRecord(*task), 0);
         FreeNode(task);
         --gTaskCount;
     }
