@@ -15,9 +15,6 @@ using qeltest::Workspace;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kRooms = {"engine", "ui", "platform", "api", "cli", "datatools", "include", "resources"};
-// The rooms whose units are checked against circles. ui's main window, its port, the consoles
-// and the signal dialogs still include each other round one; ui joins once they do not.
-const std::vector<std::string> kCheckedRooms = {"engine", "platform", "api", "cli", "datatools", "include", "resources"};
 
 std::string Listed(const std::vector<std::vector<std::string>>& circles) {
     std::string text;
@@ -30,7 +27,7 @@ std::string Listed(const std::vector<std::vector<std::string>>& circles) {
 }
 
 TEST(IncludeCircles, NoUnitOfTheProjectReachesItselfThroughItsIncludes) {
-    const IncludeGraph graph = ReadIncludeGraph(QEL_SOURCE_DIR, kCheckedRooms);
+    const IncludeGraph graph = ReadIncludeGraph(QEL_SOURCE_DIR, kRooms);
     ASSERT_GT(graph.size(), 100u) << "the source tree was not found at " << QEL_SOURCE_DIR;
     ASSERT_TRUE(graph.at("engine/definitions").count("engine/lists") != 0) << "includes were not read";
     const auto circles = IncludeCircles(graph);
