@@ -86,7 +86,7 @@ TEST_F(ApiTest, ManyClientsOfTheRealSchedulerLoseNothing) {
 TEST_F(ApiTest, ACallWaitingOnAKilledSchedulerGetsNotActive) {
     qeltest::Process scheduler = StartServingQel(ws_, 60s);
     scheduler.Signal(SIGSTOP);
-    ASSERT_TRUE(qeltest::WaitUntil([&] { return qeltest::ProcessState(scheduler.pid()) == 'T'; }, 20s));
+    ASSERT_TRUE(qeltest::WaitUntil([&] { return qeltest::AllThreadsStopped(scheduler.pid()); }, 20s));
     std::atomic<pid_t> callerThread{0};
     std::atomic<int32_t> rc{1};
     std::thread caller([&] {

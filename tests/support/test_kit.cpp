@@ -463,6 +463,18 @@ char ProcessState(pid_t pid) {
     return StateInStat("/proc/" + std::to_string(pid) + "/stat");
 }
 
+bool AllThreadsStopped(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool any = false;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        const char state = StateInStat(entry.path().string() + "/stat");
+        if (state != 'T' && state != 't') return false;
+        any = true;
+    }
+    return any && !error;
+}
+
 char ThreadState(pid_t tid) {
     return StateInStat("/proc/self/task/" + std::to_string(tid) + "/stat");
 }

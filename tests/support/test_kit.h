@@ -154,6 +154,9 @@ bool WaitForFileText(const std::string& path, const std::string& text, Millis bo
 // 'S', 'T' for stopped, ...), or 0 when it is gone.
 char ProcessState(pid_t pid);
 char ThreadState(pid_t tid);
+// True when every thread of the process is stopped: a stop signal reaches the threads one
+// after another, so the main thread's 'T' alone does not mean that no other thread still runs.
+bool AllThreadsStopped(pid_t pid);
 // The number of the system call a thread of this process is blocked in, or -1 while it runs
 // in user space (or is gone).
 long ThreadSyscall(pid_t tid);
