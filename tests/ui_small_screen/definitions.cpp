@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/lists.h"
 #include "include/fixed_text.h"
+#include "tests/support/engine_records.h"
 
 namespace smallscreen {
 
@@ -22,9 +23,7 @@ void DefineQueueTasksAndEvent() {
     TaskNode* first = nullptr;
     const char* names[] = {"BACKUP", "REPORTS"};
     for (int i = 0; i < 2; ++i) {
-        auto* task = NewNode<TaskNode>();
-        task->rec.id = gMaxTaskId = i + 1;
-        SetFieldText(task->rec.name, names[i]);
+        TaskNode* task = qeltest::AddTask(i + 1, names[i]);
         SetFieldText(task->rec.description, "A task of the small screen");
         SetFieldText(task->rec.program, "/bin/true");
         task->rec.rules = DefaultEligibilityBlock();
@@ -32,24 +31,9 @@ void DefineQueueTasksAndEvent() {
         task->rec.sessionType = SESSION_DEFAULT;
         task->rec.maxConcurrentRuns = 1;
         task->rec.jobQueueId = 1;
-        AddTaskAtHead(task);
-        ++gTaskCount;
         if (first == nullptr) first = task;
     }
-    auto* event = NewNode<EventNode>();
-    event->rec.id = gMaxEventId = 1;
-    SetFieldText(event->rec.name, "DONE");
-    event->rec.type = EVENT_SIGNAL;
-    AddEventAtHead(event);
-    ++gEventCount;
-    auto* link = NewNode<LinkNode>();
-    link->rec.taskId = first->rec.id;
-    link->rec.eventId = event->rec.id;
-    AddLinkAtHead(link);
-    AddLinkToTaskChain(link, first);
-    AddLinkToEventChain(link, event);
-    ++gLinkCount;
-    ++first->rec.linkCount;
+    qeltest::AddLink(first, qeltest::AddEvent(1, "DONE", EVENT_SIGNAL));
 }
 
 }  // namespace smallscreen
