@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/main_window_port.h"
-#include "engine/scheduler_files.h"
+#include "engine/state/scheduler_files.h"
 
 // Exit codes of the start (the process exits with the low 8 bits: -1 arrives as 255).
 constexpr int QEL_EXIT_OK = 0;

@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "engine/lists.h"
+#include "engine/store/lists.h"
 #include "platform/ipc_codes.h"
 #include "platform/named_sem.h"
 

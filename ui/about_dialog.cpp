@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/engine_state.h"
+#include "engine/state/engine_state.h"
 #include "platform/stop_signal.h"
 #include "platform/pm/user_message.h"
 #include "resources/string_table.h"

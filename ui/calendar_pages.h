@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/run_calendar.h"
+#include "engine/calendar/run_calendar.h"
 #include "include/run_calendar.h"
 #include "ui/record_page.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/console_lines.h"
+#include "engine/log/console_lines.h"
 
 // Open consoles (0 to 3), counted by the main window's toggles; the consoles tile by it.
 extern int16_t gConsoleCount;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/console_lines.h"
+#include "engine/log/console_lines.h"
 
 struct ConsoleRect {
     int32_t x = 0;

@@ -15,10 +15,10 @@
 
 #include <algorithm>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/object_window.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/log/object_window.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
 #include "platform/pm/font_qt.h"
 #include "platform/pm/font_record.h"

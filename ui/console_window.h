@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/console_lines.h"
+#include "engine/log/console_lines.h"
 #include "platform/pm/control_window.h"
 #include "ui/console_host.h"
 #include "ui/console_layout.h"

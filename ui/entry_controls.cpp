@@ -12,8 +12,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/date_text.h"
-#include "engine/settings.h"
+#include "engine/calendar/date_text.h"
+#include "engine/state/settings.h"
 #include "platform/pm/alarm.h"
 
 namespace {

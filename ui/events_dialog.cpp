@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
-#include "engine/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
+#include "engine/log/console_lines.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "include/record_codes.h"
 #include "platform/dir_entry.h"

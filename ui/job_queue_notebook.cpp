@@ -8,13 +8,13 @@
 #include <mutex>
 #include <string>
 
-#include "engine/definitions.h"
-#include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
-#include "engine/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/calendar/date_text.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
+#include "engine/log/console_lines.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/pm/alarm.h"

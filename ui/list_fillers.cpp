@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/pm/control_window.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/log.h"
+#include "engine/log/log.h"
 #include "ui/dialog_controls.h"
 #include "platform/pm/help.h"
 

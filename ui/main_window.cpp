@@ -12,11 +12,11 @@
 
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
 #include "engine/qel.h"
-#include "engine/settings.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
 #include "platform/pm/help.h"
 #include "platform/pm/user_message.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/console_lines.h"
+#include "engine/log/console_lines.h"
 #include "engine/qel.h"
 #include "platform/pm/control_window.h"
 #include "ui/console_host.h"

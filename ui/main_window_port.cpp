@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/run_state.h"
+#include "engine/store/run_state.h"
 #include "platform/pm/help.h"
 #include "platform/pm/pm_services.h"
 #include "resources/help_panels.h"

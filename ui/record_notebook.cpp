@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/log.h"
+#include "engine/calendar/date_text.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "resources/string_table.h"
 #include "ui/list_fillers.h"
 

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "include/user_messages.h"
 
 int RecordPage::RegisterSpinButton(int id, QSpinBox* spin) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/object_window.h"
-#include "engine/reports.h"
+#include "engine/log/log.h"
+#include "engine/log/object_window.h"
+#include "engine/log/reports.h"
 #include "platform/pm/file_dialog.h"
 #include "resources/string_table.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/api_records.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"

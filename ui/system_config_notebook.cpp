@@ -2,7 +2,7 @@
 // turn that saves the page being left, the commands of its system menu, and its close.
 #include "ui/system_config_notebook.h"
 
-#include "engine/console_lines.h"
+#include "engine/log/console_lines.h"
 #include "platform/pm/user_message.h"
 #include "resources/string_table.h"
 #include "ui/system_config_pages.h"

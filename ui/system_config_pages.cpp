@@ -18,10 +18,10 @@
 #include <mutex>
 #include <string>
 
-#include "engine/console_lines.h"
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "platform/pm/file_dialog.h"
 #include "platform/profile.h"

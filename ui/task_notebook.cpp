@@ -7,13 +7,13 @@
 #include <mutex>
 #include <string>
 
-#include "engine/date_text.h"
-#include "engine/definitions.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
-#include "engine/settings.h"
+#include "engine/calendar/date_text.h"
+#include "engine/store/definitions.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
+#include "engine/log/console_lines.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "platform/pm/help.h"
 #include "resources/string_table.h"

@@ -22,12 +22,12 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/definitions.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/console_lines.h"
-#include "engine/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
+#include "engine/log/console_lines.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "platform/pm/alarm.h"
 #include "platform/pm/pm_services.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/file_io.h"
 

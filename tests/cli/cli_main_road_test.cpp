@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/check_timer.h"
-#include "engine/engine_state.h"
+#include "engine/checks/check_timer.h"
 #include "engine/qel.h"
+#include "engine/state/engine_state.h"
 #include "include/user_messages.h"
 #include "platform/clock.h"
 #include "platform/pm/scripted_pm_services.h"

@@ -1,13 +1,13 @@
 // The international date and time texts of arriving requests: which fields of which requests
 // are rewritten, which are left alone, and that nothing is written outside a field.
-#include "engine/api_convert.h"
+#include "engine/calendar/api_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/date_text.h"
+#include "engine/calendar/date_text.h"
 #include "include/fixed_text.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // list set by each test: the system's own 2025 cases around the 15th and the month's ends,
 // February of 2024, 2000 and 2100, yearly and exact-date holidays, a Saturday business day and
 // the invalid-date answers.
-#include "engine/business_days.h"
+#include "engine/calendar/business_days.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/calendar/date_text.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 

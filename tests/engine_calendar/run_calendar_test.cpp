@@ -1,7 +1,7 @@
 // The run calendar texts of task and job-queue requests: the checks in their fixed order, the
 // packed bytes, the repack of a modify that keeps every bit it does not own, and the midnight
 // bit of the time window.
-#include "engine/run_calendar.h"
+#include "engine/calendar/run_calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/data_file.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/file_io.h"
 

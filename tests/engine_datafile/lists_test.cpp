@@ -2,9 +2,9 @@
 // and job queues, with what each leaves in the lists, the counts and the data file.
 #include <string>
 
-#include "engine/data_file.h"
-#include "engine/definitions.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/engine_datafile/engine_fixture.h"
 

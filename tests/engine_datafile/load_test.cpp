@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
 #include "resources/string_table.h"

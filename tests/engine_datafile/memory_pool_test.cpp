@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/memory_pool.h"
+#include "engine/store/memory_pool.h"
 #include "resources/string_table.h"
 #include "tests/engine_datafile/engine_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/file_io.h"
 #include "resources/string_table.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/date_text.h"
+#include "engine/calendar/date_text.h"
 #include "tests/engine_date/zone_fixture.h"
 
 using DateStyles = InEachZone;

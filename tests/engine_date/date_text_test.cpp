@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/date_text.h"
+#include "engine/calendar/date_text.h"
 #include "platform/clock.h"
 #include "tests/engine_date/zone_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/clock.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dispatch_fixture.h"
-#include "engine/business_days.h"
-#include "engine/eligibility.h"
-#include "engine/evaluation.h"
+#include "engine/calendar/business_days.h"
+#include "engine/schedule/eligibility.h"
+#include "engine/schedule/evaluation.h"
 #include "platform/event_sem.h"
 
 using namespace dispatchtest;

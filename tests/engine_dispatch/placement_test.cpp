@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "dispatch_fixture.h"
-#include "engine/job_queue_dispatch.h"
-#include "engine/job_queue_placement.h"
-#include "engine/request_server.h"
+#include "engine/schedule/job_queue_dispatch.h"
+#include "engine/schedule/job_queue_placement.h"
+#include "engine/requests/request_server.h"
 #include "include/request_codes.h"
-#include "engine/session_start.h"
-#include "engine/termination.h"
+#include "engine/start/session_start.h"
+#include "engine/start/termination.h"
 #include "platform/stop_signal.h"
 #include "tests/support/test_kit.h"
 #include "platform/termination_queue.h"

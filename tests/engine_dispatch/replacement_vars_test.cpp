@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dispatch_fixture.h"
-#include "engine/replacement_vars.h"
+#include "engine/start/replacement_vars.h"
 
 using namespace dispatchtest;
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "dispatch_fixture.h"
-#include "engine/job_queue_dispatch.h"
-#include "engine/job_queue_placement.h"
-#include "engine/session_start.h"
+#include "engine/schedule/job_queue_dispatch.h"
+#include "engine/schedule/job_queue_placement.h"
+#include "engine/start/session_start.h"
 #include "include/request_codes.h"
 #include "platform/input_queue.h"
 #include "platform/named_sem.h"

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/report_box.h"
+#include "engine/log/log.h"
+#include "engine/log/report_box.h"
+#include "engine/state/engine_state.h"
 #include "platform/pm/message_receiver.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "tests/support/test_kit.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/pm/scripted_pm_services.h"

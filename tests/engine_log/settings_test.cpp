@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
 

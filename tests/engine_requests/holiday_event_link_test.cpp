@@ -1,10 +1,10 @@
 // Holiday, event and link requests: their checks, what they keep in memory and write to
 // QEL.DAT (the golden bytes of the 'H', 'E' and 'L' records), their log lines, and the timer
 // thread of a periodic event.
-#include "engine/data_file.h"
-#include "engine/lists.h"
-#include "engine/periodic_events.h"
-#include "engine/settings.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/engine_requests/requests_fixture.h"
 

@@ -1,7 +1,7 @@
 // Job queue requests: the add checks in their order, the golden 'Q' record, the modify gated by
 // its change words, remove, block letters and the two flushes.
-#include "engine/data_file.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/engine_requests/requests_fixture.h"
 

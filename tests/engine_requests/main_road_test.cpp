@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/check_timer.h"
-#include "engine/lists.h"
+#include "engine/checks/check_timer.h"
 #include "engine/qel.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/user_messages.h"
 #include "platform/clock.h"

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/data_file.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/qel_api.h"
 #include "platform/input_queue.h"

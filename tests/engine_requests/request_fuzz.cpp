@@ -11,13 +11,13 @@
 
 #include <unistd.h>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/periodic_events.h"
-#include "engine/request_server.h"
-#include "engine/settings.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/log/log.h"
+#include "engine/requests/request_server.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/request_codes.h"
 #include "platform/file_io.h"
 

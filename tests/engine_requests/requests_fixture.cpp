@@ -4,14 +4,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/periodic_events.h"
-#include "engine/request_server.h"
-#include "engine/settings.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/log/log.h"
+#include "engine/requests/request_server.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/qel_api.h"
 #include "platform/file_io.h"

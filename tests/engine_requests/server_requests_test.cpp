@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/request_server.h"
-#include "engine/settings.h"
+#include "engine/requests/request_server.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/input_queue.h"
 #include "platform/ipc_codes.h"

@@ -1,7 +1,7 @@
 // Task requests: the add checks in their order, the golden 'T' record, the modify gated by its
 // change words with the exact repack of each calendar section, and the remove.
-#include "engine/data_file.h"
-#include "engine/lists.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/engine_requests/requests_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "engine/check_timer.h"
+#include "engine/checks/check_timer.h"
 #include "engine/qel.h"
 #include "ui/main_window_port.h"
 

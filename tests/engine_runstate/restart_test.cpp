@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/settings.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "platform/profile.h"
 #include "include/run_calendar.h"

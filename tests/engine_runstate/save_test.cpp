@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/run_state.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
+#include "engine/store/run_state.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/profile.h"

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/store/lists.h"
+#include "engine/log/log.h"
 #include "engine/qel.h"
 #include "include/user_messages.h"
-#include "engine/engine_state.h"
+#include "engine/state/engine_state.h"
 #include "include/data_file_layout.h"
 #include "platform/pm/file_dialog.h"
 #include "platform/pm/scripted_pm_services.h"

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_check.h"
-#include "engine/lists.h"
+#include "engine/checks/file_check.h"
+#include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/dir_entry.h"
 #include "tests/engine_threads/threads_fixture.h"

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/periodic_events.h"
+#include "engine/calendar/date_text.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/state/engine_state.h"
 #include "include/api_records.h"
 #include "include/request_codes.h"
 #include "include/result_codes.h"

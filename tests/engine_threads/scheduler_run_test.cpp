@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/check_timer.h"
-#include "engine/periodic_events.h"
-#include "engine/session_start.h"
+#include "engine/checks/check_timer.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/start/session_start.h"
 #include "engine/qel.h"
 #include "include/data_file_layout.h"
 #include "include/fixed_text.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/date_text.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
-#include "engine/termination.h"
+#include "engine/calendar/date_text.h"
+#include "engine/start/termination.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/session.h"
 #include "platform/stop_signal.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/object_window.h"
-#include "engine/settings.h"
-#include "engine/reports.h"
+#include "engine/log/object_window.h"
+#include "engine/state/settings.h"
+#include "engine/log/reports.h"
 #include "include/user_messages.h"
 #include "platform/file_io.h"
 #include "platform/pm/editor.h"

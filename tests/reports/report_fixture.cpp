@@ -8,10 +8,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/clock.h"
 

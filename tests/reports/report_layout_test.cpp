@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/reports.h"
-#include "engine/settings.h"
+#include "engine/log/reports.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/user_messages.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "tests/reports/report_fixture.h"

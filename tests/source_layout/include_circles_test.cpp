@@ -14,7 +14,7 @@ using qeltest::Workspace;
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kRooms = {"engine", "ui", "platform", "api", "cli", "datatools", "include", "resources"};
+const std::vector<std::string> kRooms = {"app", "engine", "ui", "platform", "api", "cli", "datatools", "include", "resources"};
 
 std::string Listed(const std::vector<std::vector<std::string>>& circles) {
     std::string text;
@@ -29,7 +29,7 @@ std::string Listed(const std::vector<std::vector<std::string>>& circles) {
 TEST(IncludeCircles, NoUnitOfTheProjectReachesItselfThroughItsIncludes) {
     const IncludeGraph graph = ReadIncludeGraph(QEL_SOURCE_DIR, kRooms);
     ASSERT_GT(graph.size(), 100u) << "the source tree was not found at " << QEL_SOURCE_DIR;
-    ASSERT_TRUE(graph.at("engine/definitions").count("engine/lists") != 0) << "includes were not read";
+    ASSERT_TRUE(graph.at("engine/store/definitions").count("engine/store/lists") != 0) << "includes were not read";
     const auto circles = IncludeCircles(graph);
     EXPECT_TRUE(circles.empty()) << Listed(circles);
 }

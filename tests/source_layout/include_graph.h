@@ -1,5 +1,5 @@
 // The include graph of the project's own units and its circles. A unit is a header and its
-// source of the same name (engine/lists.h with engine/lists.cpp); unit A depends on unit B when
+// source of the same name (engine/store/lists.h with engine/store/lists.cpp); unit A depends on unit B when
 // A's header or source includes B's header, named from the top of the tree, from include/, or
 // beside the including file.
 #pragma once

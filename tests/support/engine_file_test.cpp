@@ -8,12 +8,12 @@
 #include <iterator>
 #include <mutex>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "platform/file_io.h"
 #include "tests/support/test_kit.h"
 

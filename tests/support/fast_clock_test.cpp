@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "engine/check_timer.h"
-#include "engine/engine_state_reset.h"
+#include "engine/checks/check_timer.h"
+#include "engine/state/engine_state_reset.h"
 #include "platform/clock.h"
 
 namespace qeltest {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/periodic_events.h"
-#include "engine/settings.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "platform/clock.h"
 #include "tests/support/test_kit.h"
 

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/check_timer.h"
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/periodic_events.h"
+#include "engine/checks/check_timer.h"
+#include "engine/checks/periodic_events.h"
 #include "engine/qel.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/data_file_layout.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"

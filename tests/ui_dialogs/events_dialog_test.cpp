@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/periodic_events.h"
-#include "engine/settings.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
 #include "platform/pm/help.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/periodic_events.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/pm/help.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"

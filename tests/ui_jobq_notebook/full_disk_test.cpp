@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"

@@ -12,11 +12,11 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/state/engine_state.h"
+#include "engine/log/log.h"
+#include "engine/store/lists.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/engine_state.h"
+#include "engine/state/engine_state.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/eligibility.h"
-#include "engine/engine_state.h"
-#include "engine/job_queue_dispatch.h"
-#include "engine/lists.h"
-#include "engine/session_start.h"
+#include "engine/schedule/eligibility.h"
+#include "engine/schedule/job_queue_dispatch.h"
+#include "engine/start/session_start.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/termination_queue.h"
 #include "tests/support/engine_records.h"

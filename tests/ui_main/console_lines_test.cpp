@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/console_lines.h"
-#include "engine/lists.h"
+#include "engine/log/console_lines.h"
+#include "engine/store/lists.h"
 #include "tests/ui_main/definitions_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 
 namespace uitest {

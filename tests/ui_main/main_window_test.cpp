@@ -22,14 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/console_lines.h"
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/log.h"
-#include "engine/object_window.h"
+#include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/log/object_window.h"
 #include "engine/qel.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/user_messages.h"
 #include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/log/log.h"
 #include "engine/qel.h"
-#include "engine/settings.h"
+#include "engine/state/settings.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"

@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
-#include "engine/console_lines.h"
-#include "engine/log.h"
-#include "engine/object_window.h"
-#include "engine/settings.h"
+#include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/log/object_window.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
 #include "platform/file_io.h"
 #include "platform/pm/scripted_pm_services.h"

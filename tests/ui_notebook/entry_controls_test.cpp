@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "engine/state/settings.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "ui/entry_controls.h"
 

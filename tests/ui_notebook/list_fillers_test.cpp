@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/pm/qel_dialog.h"

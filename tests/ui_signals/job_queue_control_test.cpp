@@ -12,10 +12,10 @@
 #include <mutex>
 #include <string>
 
-#include "engine/engine_state.h"
-#include "engine/job_queue_dispatch.h"
-#include "engine/lists.h"
-#include "engine/session_start.h"
+#include "engine/schedule/job_queue_dispatch.h"
+#include "engine/start/session_start.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "include/stored_records.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "include/api_records.h"
 #include "include/request_codes.h"

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/lists.h"
-#include "engine/request_server.h"
-#include "engine/settings.h"
+#include "engine/requests/request_server.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/stop_signal.h"
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/support/engine_records.h"
 

@@ -22,9 +22,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/log/log.h"
+#include "engine/state/settings.h"
 #include "ui/main_window.h"
 #include "ui/main_window_commands.h"
 #include "tests/ui_small_screen/definitions.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
 #include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"

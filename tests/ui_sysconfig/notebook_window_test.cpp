@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 #include "sysconfig_fixture.h"

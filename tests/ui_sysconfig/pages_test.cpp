@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "sysconfig_fixture.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/check_timer.h"
-#include "engine/engine_state.h"
+#include "engine/checks/check_timer.h"
 #include "engine/qel.h"
+#include "engine/state/engine_state.h"
 #include "include/fixed_text.h"
 #include "platform/clock.h"
 #include "platform/pm/scripted_pm_services.h"

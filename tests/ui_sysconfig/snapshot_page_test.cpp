@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
-#include "engine/log.h"
-#include "engine/object_window.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/log/object_window.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "sysconfig_fixture.h"
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
-#include "engine/engine_state_reset.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/state/settings.h"
 #include "include/fixed_text.h"
 
 void ResetLiveSettings() {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"

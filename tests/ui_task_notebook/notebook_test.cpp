@@ -10,10 +10,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/data_file.h"
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/calendar_pages.h"

@@ -6,9 +6,9 @@
 
 #include <mutex>
 
-#include "engine/engine_state.h"
-#include "engine/lists.h"
-#include "engine/settings.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/task_pages.h"

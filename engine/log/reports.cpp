@@ -1,0 +1,544 @@
+// The report writers: page headers, the layout and pagination of each report, the file they go
+// to and the editor that shows it.
+#include "engine/log/reports.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "engine/calendar/date_text.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
+#include "include/fixed_text.h"
+#include "include/record_nodes.h"
+#include "include/user_messages.h"
+#include "platform/clock.h"
+#include "platform/file_error.h"
+#include "platform/file_io.h"
+#include "platform/pm/editor.h"
+#include "platform/pm/user_message.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr const char* kModule = MODULE_QELRPT;
+constexpr int kMsgOpening = 10021;
+constexpr int kMsgWriting = 10022;
+constexpr int kMsgClosing = 10023;
+constexpr const char* kAccessDeniedText =
+    "Unable to open report file. If file exists, it may be in use. If file does not exist, make sure the "
+    "path is valid.";
+
+constexpr const char* kTaskDashes = "------------- ------------ ------------------------ -------------------- ---";
+
+constexpr ReportKind kKinds[] = {
+    {UM_REPORT_HOLIDAYS, "HOLIDAY.RPT", "Holiday Report", 12001, 12000, 47,
+     "---------- -------------------------------- ---"},
+    {UM_REPORT_EVENTS, "EVENT.RPT", "Event Report", 12005, 12004, 77,
+     "------------- ----------------- ---------------------------------------------"},
+    {UM_REPORT_TASKS, "TASK.RPT", "Task Report", 12015, 12014, 76, kTaskDashes},
+    {UM_REPORT_JOB_QUEUES, "JOBQ.RPT", "Job Queues Report", 12030, 12029, 76, kTaskDashes},
+};
+
+// One report line under construction: texts are put at their columns, the gaps filled with
+// blanks. A text is never allowed past the line's width, and control characters from a record
+// (a line break in a description) become blanks so that every record keeps to its lines.
+class Line {
+public:
+    Line& put(size_t column, std::string_view text, size_t maxLength = REPORT_WIDTH) {
+        if (column >= REPORT_WIDTH) return *this;
+        if (text.size() > maxLength) text = text.substr(0, maxLength);
+        if (text.size() > REPORT_WIDTH - column) text = text.substr(0, REPORT_WIDTH - column);
+        if (text_.size() < column) text_.resize(column, ' ');
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = BlankIfControl(text[i]);
+            if (column + i < text_.size()) text_[column + i] = c;
+            else text_.push_back(c);
+        }
+        return *this;
+    }
+
+    // A number right-aligned in the columns first..last; one too wide for them fills them with
+    // asterisks.
+    Line& number(size_t first, size_t last, long value, bool leadingZeros = false) {
+        const int width = static_cast<int>(last - first + 1);
+        char text[24];
+        std::snprintf(text, sizeof text, leadingZeros ? "%0*ld" : "%*ld", width, value);
+        std::string_view shown(text);
+        if (shown.size() > static_cast<size_t>(width)) return put(first, std::string(width, '*'));
+        return put(first, shown);
+    }
+
+    Line& blankTo(size_t width) {
+        if (text_.size() < width) text_.resize(width, ' ');
+        return *this;
+    }
+
+    std::string full() { return blankTo(REPORT_WIDTH).text_; }
+    std::string ended() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+void AddLine(ReportOutput& out, std::string text) {
+    out.pieces.push_back({std::move(text), true});
+}
+
+std::string_view Text(int id) {
+    return QelString(id);
+}
+
+// A name field: at most 12 characters, whatever the field holds.
+template <std::size_t N>
+std::string_view NameText(const char (&field)[N]) {
+    return FieldText(field).substr(0, NAME_MAX_LENGTH);
+}
+
+std::string UsaDate(const CalendarDate& date) {
+    char text[kDateTextSize];
+    return FormatUsaDate(date, text, DATE_MODE_LONG_YEAR) == 0 ? std::string(text) : std::string();
+}
+
+std::string TimeText(const TimeOfDay& time) {
+    char text[kTimeTextSize];
+    return FormatTimeOfDay(time, text) == 0 ? std::string(text) : std::string();
+}
+
+void NewPage(ReportOutput& out, const ReportKind& kind) {
+    out.page += 1;
+    out.lineCount = WriteReportPageHeader(out, QelString(kind.pageTitleId).c_str(), out.page,
+                                          QelString(kind.columnHeaderId).c_str(), kind.dashes, kind.width);
+}
+
+// Starts a new page when the lines needed would take the page's count past its threshold.
+void MakeRoom(ReportOutput& out, const ReportKind& kind, int needed) {
+    if (out.lineCount + needed > REPORT_LINES_PER_PAGE) NewPage(out, kind);
+}
+
+void NothingDefined(ReportOutput& out, int textId, bool blankLines) {
+    const std::string gap = blankLines ? std::string(REPORT_WIDTH, ' ') : std::string();
+    AddLine(out, gap);
+    AddLine(out, gap);
+    AddLine(out, Line().put(0, Text(textId)).full());
+}
+
+// A line that ends with its field when the field is shorter than the room left for it.
+std::string LabelledField(int labelId, size_t column, std::string_view field, size_t room) {
+    Line line;
+    line.put(0, Text(labelId)).blankTo(column).put(column, field, room);
+    return field.size() >= room ? line.full() : line.ended();
+}
+
+// The link lines of the event and task reports: the label on the first line only, the name
+// from column 22; the line ends after a shorter name and is blank-padded after a full one.
+void AddLinkLine(ReportOutput& out, bool first, int labelId, std::string_view name) {
+    Line line;
+    if (first) line.put(5, Text(labelId));
+    line.blankTo(22).put(22, name);
+    AddLine(out, name.size() >= static_cast<size_t>(NAME_MAX_LENGTH) ? line.full() : line.ended());
+}
+
+// Line 1 of a task or a job queue: its dates, times and limit.
+void PutEligibleRange(Line& line, const EligibilityBlock& rules, long maximum) {
+    line.put(27, UsaDate(rules.earliestDate), 10).put(37, " -> ").put(41, UsaDate(rules.latestDate), 10);
+    line.put(52, TimeText(rules.earliestTime), 8).put(60, " -> ").put(64, TimeText(rules.latestTime), 8);
+    line.number(74, 75, maximum);
+}
+
+void AddMonthsLine(ReportOutput& out, const RunCalendar& calendar) {
+    static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    Line line;
+    line.put(0, Text(12032));
+    size_t column = 24;
+    for (int month = 1; month <= 12; ++month) {
+        if (!calendar.monthAllowed(month)) continue;
+        line.put(column, kMonths[month - 1]);
+        column += 4;
+    }
+    AddLine(out, line.full());
+}
+
+// The grid header lines, the dashes and the day grid of a run calendar.
+void AddDayGrid(ReportOutput& out, const RunCalendar& calendar) {
+    AddLine(out, std::string(Text(12022)));
+    AddLine(out, std::string(Text(12023)));
+    AddLine(out, "     ------- ------------------------------- -----");
+    std::string grid(REPORT_WIDTH, ' ');
+    for (int weekday = 0; weekday < 7; ++weekday) grid[5 + weekday] = DayCodeLetter(calendar.weekdayCode(weekday));
+    for (int day = 1; day <= 31; ++day) grid[12 + day] = DayCodeLetter(calendar.monthDayCode(day));
+    grid[45] = DayCodeLetter(calendar.lastDayCode());
+    const uint8_t special = calendar.bytes[SPECIAL_RULE_BYTE];
+    const uint8_t kSpecial[4] = {SPECIAL_RULE_LB, SPECIAL_RULE_FB, SPECIAL_RULE_15B, SPECIAL_RULE_15A};
+    for (int i = 0; i < 4; ++i) grid[46 + i] = (special & kSpecial[i]) != 0 ? DAY_LETTER_RUN : DAY_LETTER_DONT_RUN;
+    AddLine(out, grid);
+}
+
+int EventLinesNeeded(const EventNode& event) {
+    int needed;
+    switch (event.rec.type) {
+    case EVENT_FILE_MODIFICATION: needed = 4; break;
+    case EVENT_FILE_MISSING:
+    case EVENT_JOB_TERMINATION:
+    case EVENT_PERIODIC: needed = 2; break;
+    default: needed = 1; break;
+    }
+    for (const LinkNode* link = event.firstLink; link != nullptr; link = link->nextInEvent) ++needed;
+    return needed;
+}
+
+int EventTypeTextId(int16_t type) {
+    switch (type) {
+    case EVENT_FILE_MODIFICATION: return 12006;
+    case EVENT_JOB_TERMINATION: return 12007;
+    case EVENT_FILE_MISSING: return 12045;
+    case EVENT_PERIODIC: return 12046;
+    default: return 12008;
+    }
+}
+
+int PeriodUnitTextId(char unit) {
+    switch (unit) {
+    case PERIOD_SECONDS: return 14125;
+    case PERIOD_MINUTES: return 14126;
+    case PERIOD_HOURS: return 14127;
+    case PERIOD_DAYS: return 14128;
+    case PERIOD_WEEKS: return 14129;
+    default: return 0;
+    }
+}
+
+int AvailabilityTextId(int16_t availability) {
+    switch (availability) {
+    case OPEN_FOR_READ: return 12052;
+    case OPEN_FOR_WRITE: return 12056;
+    case OPEN_FOR_BOTH: return 12057;
+    default: return 12058;
+    }
+}
+
+void AddEvent(ReportOutput& out, const EventNode& event) {
+    const EventRecord& rec = event.rec;
+    {
+        // The description's first 45 characters; a shorter one ends the line.
+        const std::string_view description = FieldText(rec.description);
+        Line line;
+        line.put(0, NameText(rec.name)).put(14, Text(EventTypeTextId(rec.type))).blankTo(32);
+        line.put(32, description, 45);
+        AddLine(out, description.size() >= 45 ? line.full() : line.ended());
+    }
+    if (rec.type == EVENT_FILE_MODIFICATION || rec.type == EVENT_FILE_MISSING) {
+        AddLine(out, LabelledField(12061, 25, FieldText(rec.fileSpec), 53));
+    }
+    if (rec.type == EVENT_FILE_MODIFICATION) {
+        static constexpr struct {
+            uint8_t bit;
+            int textId;
+        } kCriteria[] = {{CHANGE_DATE, 12049},   {CHANGE_TIME, 12050},   {CHANGE_SIZE, 12051},
+                         {CHANGE_READONLY, 12052}, {CHANGE_HIDDEN, 12053}, {CHANGE_SYSTEM, 12054},
+                         {CHANGE_ARCHIVED, 12055}};
+        Line criteria;
+        criteria.put(0, Text(12047));
+        size_t column = 25;
+        for (const auto& criterion : kCriteria) {
+            if ((rec.changeCriteria & criterion.bit) == 0) continue;
+            const std::string_view name = Text(criterion.textId);
+            criteria.put(column, name);
+            column += name.size() + 2;
+        }
+        AddLine(out, criteria.full());
+        AddLine(out, Line().put(0, Text(12048)).put(25, Text(AvailabilityTextId(rec.availability))).full());
+    } else if (rec.type == EVENT_JOB_TERMINATION) {
+        // A watched task that is no longer defined shows no name.
+        const TaskNode* task = FindTaskById(rec.taskId);
+        Line line;
+        line.put(5, task != nullptr ? NameText(task->rec.name) : std::string_view());
+        line.put(20, Text(12009)).number(32, 36, rec.lowReturnCode);
+        line.put(39, Text(12010)).number(51, 55, rec.highReturnCode);
+        AddLine(out, line.full());
+    } else if (rec.type == EVENT_PERIODIC) {
+        const int unitId = PeriodUnitTextId(rec.periodUnit);
+        Line line;
+        line.put(0, Text(12059)).put(26, UsaDate(rec.baseDate), 10).put(37, TimeText(rec.baseTime), 8);
+        line.put(48, Text(12060)).number(61, 64, rec.periodCount);
+        if (unitId != 0) line.put(66, Text(unitId));
+        AddLine(out, line.full());
+    }
+    bool first = true;
+    for (const LinkNode* link = event.firstLink; link != nullptr; link = link->nextInEvent) {
+        AddLinkLine(out, first, 12011, link->task != nullptr ? NameText(link->task->rec.name) : std::string_view());
+        first = false;
+    }
+    AddLine(out, std::string());
+}
+
+int SessionTypeTextId(char sessionType) {
+    switch (sessionType) {
+    case SESSION_FULLSCREEN: return 12016;
+    case SESSION_WINDOW: return 12017;
+    case SESSION_DOS_FULLSCREEN: return 12039;
+    case SESSION_DOS_WINDOW: return 12040;
+    case SESSION_WIN_COMMON: return 12041;
+    case SESSION_WIN_PRIVATE: return 12042;
+    case SESSION_DEFAULT: return 12062;
+    default: return 12018;
+    }
+}
+
+void AddTask(ReportOutput& out, const TaskNode& task) {
+    const TaskRecord& rec = task.rec;
+    {
+        Line line;
+        line.put(0, NameText(rec.name)).put(14, Text(SessionTypeTextId(rec.sessionType)), 12);
+        PutEligibleRange(line, rec.rules, rec.maxConcurrentRuns);
+        AddLine(out, line.full());
+    }
+    AddLine(out, LabelledField(12033, 24, FieldText(rec.description), 54));
+    AddLine(out, LabelledField(12019, 24, FieldText(rec.program), 54));
+    AddLine(out, LabelledField(12020, 24, FieldText(rec.parameters), 54));
+    AddLine(out, LabelledField(12021, 24, FieldText(rec.workingDirectory), 54));
+    {
+        // A job queue that is no longer defined shows no name.
+        const JobQueueNode* queue = FindJobQueueById(rec.jobQueueId);
+        Line line;
+        line.put(0, Text(12043)).put(24, queue != nullptr ? NameText(queue->rec.name) : std::string_view());
+        line.put(40, Text(12044)).number(68, 69, rec.priority, true);
+        AddLine(out, line.full());
+    }
+    AddMonthsLine(out, rec.rules.calendar);
+    AddDayGrid(out, rec.rules.calendar);
+    bool first = true;
+    for (const LinkNode* link = task.firstLink; link != nullptr; link = link->nextInTask) {
+        AddLinkLine(out, first, 12024, link->event != nullptr ? NameText(link->event->rec.name) : std::string_view());
+        first = false;
+    }
+    AddLine(out, std::string());
+}
+
+int PriorityClassTextId(char priorityClass) {
+    switch (priorityClass) {
+    case PRIORITY_IDLE_TIME: return 12034;
+    case PRIORITY_REGULAR: return 12035;
+    case PRIORITY_TIME_CRITICAL: return 12036;
+    case PRIORITY_SERVER: return 12037;
+    case PRIORITY_TASK: return 12038;
+    default: return 0;
+    }
+}
+
+constexpr int kNamesPerLine = 5;
+
+void AddJobQueue(ReportOutput& out, const ReportKind& kind, const JobQueueNode& queue) {
+    const JobQueueRecord& rec = queue.rec;
+    std::vector<std::string_view> assigned;
+    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
+        if (task->rec.jobQueueId == rec.id) assigned.push_back(NameText(task->rec.name));
+    }
+    const int nameLines = static_cast<int>((assigned.size() + kNamesPerLine - 1) / kNamesPerLine);
+    // Ten lines, the lines of names and the empty line that follows them: every line written
+    // is counted, so the page breaks where its threshold says.
+    const int needed = 10 + nameLines + (nameLines > 0 ? 1 : 0);
+    MakeRoom(out, kind, needed);
+    out.lineCount += needed;
+
+    {
+        Line line;
+        line.put(0, NameText(rec.name));
+        if (const int classId = PriorityClassTextId(rec.priorityClass); classId != 0) line.put(14, Text(classId), 4);
+        line.put(23, rec.priorityDelta >= 0 ? "+" : "-").number(24, 25, std::labs(rec.priorityDelta), true);
+        PutEligibleRange(line, rec.rules, rec.maxRunningTasks);
+        AddLine(out, line.full());
+    }
+    AddLine(out, LabelledField(12033, 24, FieldText(rec.description), 54));
+    AddMonthsLine(out, rec.rules.calendar);
+    AddDayGrid(out, rec.rules.calendar);
+    AddLine(out, std::string());
+    AddLine(out, Line().put(0, "Assigned Tasks:").full());
+    AddLine(out, std::string(REPORT_WIDTH, ' '));
+    for (size_t first = 0; first < assigned.size(); first += kNamesPerLine) {
+        Line line;
+        for (size_t i = first; i < assigned.size() && i < first + kNamesPerLine; ++i) {
+            line.put(3 + 15 * (i - first), assigned[i]);
+        }
+        AddLine(out, line.full());
+    }
+    if (!assigned.empty()) AddLine(out, std::string());
+}
+
+int WriteFor(uint32_t reportMessage, const std::string& path) {
+    const ReportKind* kind = ReportKindOf(reportMessage);
+    if (kind == nullptr) return REPORT_UNKNOWN;
+    const ReportOutput out = BuildReport(*kind);
+    const int rc = WriteReportFile(*kind, path, out);
+    if (rc != REPORT_NOT_OPENED) ShowReportFile(path, kind->editorTitle);
+    return rc;
+}
+
+}  // namespace
+
+const ReportKind* ReportKindOf(uint32_t reportMessage) {
+    for (const ReportKind& kind : kKinds) {
+        if (kind.message == reportMessage) return &kind;
+    }
+    return nullptr;
+}
+
+int WriteReportPageHeader(ReportOutput& out, const char* pageTitle, int page, const char* columnHeader,
+                          const char* dashes, int width) {
+    if (page > 1) out.pieces.push_back({std::string(1, REPORT_FORM_FEED), false});
+    // The stamp is "MM/DD/YYYY HH:MM:SS" (INTL "DD.MM.YYYY HH.MM.SS"): the date, then the time.
+    char stamp[kStampBufferSize];
+    if (FormatDateTime(out.now, stamp, DATE_MODE_LONG_YEAR, out.international) != 0) stamp[0] = '\0';
+    const std::string_view stampText(stamp);
+    const std::string_view date = stampText.substr(0, std::min<size_t>(stampText.size(), 10));
+    const std::string_view time = stampText.size() > 11 ? stampText.substr(11, 8) : std::string_view();
+
+    const std::string_view title(pageTitle != nullptr ? pageTitle : "");
+    const size_t shown = width < 0 ? 0 : static_cast<size_t>(width);
+    Line first;
+    first.put(0, date).put(25, Text(12027), 22).put(49, FieldText(gVersionText), 5).put(69, Text(12028), 4);
+    first.number(74, 77, page);
+    AddLine(out, first.full());
+    AddLine(out, Line().put(0, time).full());
+    AddLine(out, Line().put((REPORT_WIDTH - std::min<size_t>(title.size(), REPORT_WIDTH)) / 2, title).full());
+    AddLine(out, std::string(REPORT_WIDTH, ' '));
+    AddLine(out, Line().put(0, columnHeader != nullptr ? columnHeader : "", shown).full());
+    AddLine(out, Line().put(0, dashes != nullptr ? dashes : "", shown).full());
+    return REPORT_HEADER_LINES;
+}
+
+void BuildHolidayReport(ReportOutput& out) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_HOLIDAYS);
+    NewPage(out, kind);
+    if (gHolidayList == nullptr) {
+        NothingDefined(out, 12002, true);
+        return;
+    }
+    for (const HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) {
+        if (out.lineCount > REPORT_LINES_PER_PAGE) NewPage(out, kind);
+        const HolidayRecord& rec = holiday->rec;
+        Line line;
+        line.put(0, std::string_view(rec.date, HOLIDAY_DATE_SIZE));
+        line.put(11, std::string_view(rec.name, HOLIDAY_NAME_SIZE));
+        line.put(44, std::string_view(rec.weekday, HOLIDAY_WEEKDAY_SIZE));
+        AddLine(out, line.full());
+        out.lineCount += 1;
+    }
+}
+
+void BuildEventReport(ReportOutput& out) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_EVENTS);
+    NewPage(out, kind);
+    if (gEventList == nullptr) {
+        NothingDefined(out, 12012, false);
+        return;
+    }
+    for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
+        const int needed = EventLinesNeeded(*event);
+        MakeRoom(out, kind, needed);
+        out.lineCount += needed + 1;
+        AddEvent(out, *event);
+    }
+}
+
+void BuildTaskReport(ReportOutput& out) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_TASKS);
+    NewPage(out, kind);
+    if (gTaskList == nullptr) {
+        NothingDefined(out, 12025, false);
+        return;
+    }
+    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
+        int needed = 12;
+        for (const LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) ++needed;
+        MakeRoom(out, kind, needed);
+        out.lineCount += needed;
+        AddTask(out, *task);
+    }
+}
+
+void BuildJobQueueReport(ReportOutput& out) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_JOB_QUEUES);
+    NewPage(out, kind);
+    if (gJobQueueList == nullptr) {
+        NothingDefined(out, 12031, false);
+        return;
+    }
+    for (const JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
+        AddJobQueue(out, kind, *queue);
+    }
+}
+
+ReportOutput BuildReport(const ReportKind& kind) {
+    ReportOutput out;
+    out.now = QueryDateTime();
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    out.international = gIntlDates;
+    switch (kind.message) {
+    case UM_REPORT_HOLIDAYS: BuildHolidayReport(out); break;
+    case UM_REPORT_EVENTS: BuildEventReport(out); break;
+    case UM_REPORT_TASKS: BuildTaskReport(out); break;
+    default: BuildJobQueueReport(out); break;
+    }
+    return out;
+}
+
+int WriteReportFile(const ReportKind& kind, const std::string& path, const ReportOutput& out) {
+    FileOpenMode mode;
+    mode.access = FileAccess::Write;
+    mode.action = FileOpenAction::Replace;
+    mode.share = FileShare::DenyWrite;
+    mode.writeThrough = true;
+    const int fd = OpenFile(path, mode);
+    if (fd < 0) {
+        if (fd == -ERROR_ACCESS_DENIED && kind.message != UM_REPORT_JOB_QUEUES) {
+            if (IsWindowThread()) ShowMessageBox(MSG_ERROR, kAccessDeniedText, MB_OK);
+            else PostShowMessage(kAccessDeniedText, true);
+        } else {
+            ReportError(kMsgOpening, -fd, kModule, __LINE__, false, true);
+        }
+        return REPORT_NOT_OPENED;
+    }
+    int rc = 0;
+    for (const ReportPiece& piece : out.pieces) {
+        // WriteTextLine logs and shows the failure; the rest of the report is abandoned so that
+        // a full disk gives one box, not one per line.
+        if (WriteTextLine(fd, piece.text.c_str(), piece.lineEnd, kMsgWriting) != 0) {
+            rc = REPORT_NOT_WRITTEN;
+            break;
+        }
+    }
+    if (const int closed = CloseFile(fd); closed < 0) {
+        ReportError(kMsgClosing, -closed, kModule, __LINE__, false, true);
+        if (rc == 0) rc = REPORT_NOT_CLOSED;
+    }
+    return rc;
+}
+
+int WriteHolidayReport(const std::string& path) {
+    return WriteFor(UM_REPORT_HOLIDAYS, path);
+}
+
+int WriteEventReport(const std::string& path) {
+    return WriteFor(UM_REPORT_EVENTS, path);
+}
+
+int WriteTaskReport(const std::string& path) {
+    return WriteFor(UM_REPORT_TASKS, path);
+}
+
+int WriteJobQueueReport(const std::string& path) {
+    return WriteFor(UM_REPORT_JOB_QUEUES, path);
+}
+
+void ShowReportFile(const std::string& fileName, const char* reportTitle) {
+    // The launcher starts the editor detached with the file as its one argument; a window
+    // title cannot be handed to an arbitrary editor, so the title stays unused here.
+    static_cast<void>(reportTitle);
+    LaunchEditor(fileName);
+}

@@ -1,0 +1,64 @@
+// The clock tick's evaluation of every task and the dispatcher's opening of every job queue.
+#include "engine/schedule/evaluation.h"
+
+#include <mutex>
+
+#include "engine/calendar/business_days.h"
+#include "engine/log/console_lines.h"
+#include "engine/schedule/eligibility.h"
+#include "engine/schedule/job_queue_placement.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/lists.h"
+#include "platform/event_sem.h"
+
+bool gEvaluatingTasks = false;
+
+namespace {
+
+// The latest tick's check window and today's special days, as both passes test them.
+struct CheckWindow {
+    DATETIME previous;
+    DATETIME current;
+    bool spansMidnight;
+    uint8_t specialDays;
+};
+
+CheckWindow LatestCheckWindow() {
+    return {gPreviousClockReading, gCurrentClockReading, gCheckWindowSpansMidnight, gSpecialDayMask.load()};
+}
+
+}  // namespace
+
+void EvaluateTasks() {
+    if (gEvaluatingTasks) {
+        return;
+    }
+    gEvaluatingTasks = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        const CheckWindow check = LatestCheckWindow();
+        TodayHoliday holiday(check.current);
+        for (TaskNode* task = gTaskList; task != nullptr; task = task->next) {
+            if (TaskIsEligible(*task, check.previous, check.current, check.spansMidnight, check.specialDays,
+                               holiday)) {
+                AddTaskToJobQueue(task);
+            }
+        }
+    }
+    if (gCheckJobQSem != nullptr) {
+        gCheckJobQSem->post();
+    }
+    gEvaluatingTasks = false;
+}
+
+void EvaluateJobQueues() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    const CheckWindow check = LatestCheckWindow();
+    TodayHoliday holiday(check.current);
+    for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
+        const bool open =
+            JobQueueIsOpen(*queue, check.previous, check.current, check.spansMidnight, check.specialDays, holiday);
+        queue->open = open ? 1 : 0;
+    }
+    RepaintStatusConsole();
+}
