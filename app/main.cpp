@@ -1,6 +1,6 @@
 // qel: the resident scheduler.
 #include "engine/qel.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_port.h"
 
 int main(int argc, char** argv) {
     std::unique_ptr<MainWindowPort> window = MakeQtMainWindowPort();

@@ -31,7 +31,7 @@
 #include "tests/cli/main_road.h"
 #include "tests/support/fast_clock_test.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

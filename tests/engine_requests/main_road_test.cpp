@@ -28,7 +28,7 @@
 #include "platform/pm/user_message.h"
 #include "tests/engine_requests/requests_fixture.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/checks/check_timer.h"
 #include "engine/qel.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_port.h"
 
 int main(int argc, char** argv) {
     if (const char* step = std::getenv("QEL_CHECK_STEP_MS"); step != nullptr && std::atoi(step) > 0) {

@@ -29,8 +29,8 @@
 #include "platform/profile.h"
 #include "platform/pm/user_message.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window_commands.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "platform/pm/user_message.h"
 #include "tests/support/fast_clock_test.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window_port.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

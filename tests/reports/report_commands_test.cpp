@@ -29,9 +29,9 @@
 #include "resources/string_table.h"
 #include "tests/reports/report_fixture.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
-#include "ui/report_commands.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/main/report_commands.h"
 
 namespace {
 

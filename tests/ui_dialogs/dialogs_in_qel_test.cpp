@@ -33,9 +33,9 @@
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/pm/user_message.h"
 #include "tests/support/test_kit.h"
-#include "ui/events_dialog.h"
-#include "ui/main_window.h"
-#include "ui/main_window_port.h"
+#include "ui/dialogs/events_dialog.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

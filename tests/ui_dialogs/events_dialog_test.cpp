@@ -20,7 +20,7 @@
 #include "platform/dir_entry.h"
 #include "platform/pm/help.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"
-#include "ui/events_dialog.h"
+#include "ui/dialogs/events_dialog.h"
 
 namespace dialogs_test {
 namespace {

@@ -14,8 +14,8 @@
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"
-#include "ui/events_dialog.h"
-#include "ui/holidays_dialog.h"
+#include "ui/dialogs/events_dialog.h"
+#include "ui/dialogs/holidays_dialog.h"
 
 namespace dialogs_test {
 namespace {

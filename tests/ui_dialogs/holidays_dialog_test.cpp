@@ -13,7 +13,7 @@
 #include "include/fixed_text.h"
 #include "platform/pm/help.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"
-#include "ui/holidays_dialog.h"
+#include "ui/dialogs/holidays_dialog.h"
 
 namespace dialogs_test {
 namespace {

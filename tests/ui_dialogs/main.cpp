@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "ui/entry_controls.h"
+#include "ui/controls/entry_controls.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

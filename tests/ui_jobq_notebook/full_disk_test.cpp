@@ -9,7 +9,7 @@
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
-#include "ui/job_queue_pages.h"
+#include "ui/notebooks/job_queue_pages.h"
 
 namespace jobqnb_test {
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/pm/control_window.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "tests/support/engine_file_test.h"
-#include "ui/job_queue_notebook.h"
-#include "ui/record_page.h"
+#include "ui/notebooks/job_queue_notebook.h"
+#include "ui/notebooks/record_page.h"
 
 namespace jobqnb_test {
 

@@ -20,10 +20,10 @@
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
-#include "ui/calendar_pages.h"
-#include "ui/job_queue_pages.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
+#include "ui/notebooks/calendar_pages.h"
+#include "ui/notebooks/job_queue_pages.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
 
 namespace jobqnb_test {
 namespace {

@@ -13,8 +13,8 @@
 #include "tests/support/engine_records.h"
 #include "tests/support/test_kit.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
-#include "ui/calendar_pages.h"
-#include "ui/job_queue_pages.h"
+#include "ui/notebooks/calendar_pages.h"
+#include "ui/notebooks/job_queue_pages.h"
 
 namespace jobqnb_test {
 namespace {

@@ -2,7 +2,7 @@
 // commands with their limits.
 #include <gtest/gtest.h>
 
-#include "ui/console_layout.h"
+#include "ui/main/console_layout.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "ui/about_dialog.h"
-#include "ui/dialog_titles.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/dialog_titles.h"
 
 TEST(DialogTitles, ModeSuffixReplacesFromTheFirstParenthesisOrIsAppended) {
     const struct {

@@ -38,10 +38,10 @@
 #include "platform/stop_signal.h"
 #include "tests/support/test_kit.h"
 #include "tests/ui_main/definitions_fixture.h"
-#include "ui/about_dialog.h"
-#include "ui/console_window.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/main/console_window.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
-#include "ui/console_layout.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
-#include "ui/main_window_port.h"
+#include "ui/main/console_layout.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/main/main_window_port.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/stop_signal.h"
 #include "tests/support/test_kit.h"
 #include "tests/ui_main/definitions_fixture.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "engine/state/settings.h"
 #include "platform/pm/scripted_pm_services.h"
-#include "ui/entry_controls.h"
+#include "ui/controls/entry_controls.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/pm/qel_dialog.h"
-#include "ui/list_fillers.h"
+#include "ui/controls/list_fillers.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "platform/pm/dialog_units.h"
 #include "sample_notebook.h"
-#include "ui/dialog_titles.h"
+#include "ui/dialogs/dialog_titles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "include/fixed_text.h"
-#include "ui/list_fillers.h"
+#include "ui/controls/list_fillers.h"
 
 std::vector<std::string>& SampleLog() {
     static std::vector<std::string> log;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/notebook.h"
+#include "ui/notebooks/notebook.h"
 
 struct SampleRecord {
     char first[16];

@@ -25,8 +25,8 @@
 #include "platform/termination_queue.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_signals/signals_fixture.h"
-#include "ui/job_queue_control_dialog.h"
-#include "ui/list_selection.h"
+#include "ui/controls/list_selection.h"
+#include "ui/dialogs/job_queue_control_dialog.h"
 
 namespace signals_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/ui_signals/signals_fixture.h"
-#include "ui/log_comment_dialog.h"
+#include "ui/dialogs/log_comment_dialog.h"
 
 namespace signals_test {
 namespace {

@@ -20,9 +20,9 @@
 #include "include/result_codes.h"
 #include "platform/ipc_codes.h"
 #include "tests/ui_signals/signals_fixture.h"
-#include "ui/list_selection.h"
-#include "ui/main_window_commands.h"
-#include "ui/signal_dialogs.h"
+#include "ui/controls/list_selection.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/dialogs/signal_dialogs.h"
 
 namespace signals_test {
 namespace {

@@ -25,10 +25,10 @@
 #include "engine/state/engine_state.h"
 #include "engine/log/log.h"
 #include "engine/state/settings.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
 #include "tests/ui_small_screen/definitions.h"
-#include "ui/notebook.h"
+#include "ui/notebooks/notebook.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include "resources/string_table.h"
 #include "tests/support/engine_file_test.h"
 #include "tests/ui_small_screen/definitions.h"
-#include "ui/console_window.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
-#include "ui/main_window_port.h"
-#include "ui/notebook.h"
+#include "ui/main/console_window.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/main/main_window_port.h"
+#include "ui/notebooks/notebook.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
-#include "ui/main_window_port.h"
-#include "ui/system_config_notebook.h"
-#include "ui/system_config_pages.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/main/main_window_port.h"
+#include "ui/notebooks/system_config_notebook.h"
+#include "ui/notebooks/system_config_pages.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
 #include "tests/support/test_kit.h"
-#include "ui/notebook.h"
-#include "ui/system_config_notebook.h"
-#include "ui/system_config_pages.h"
+#include "ui/notebooks/notebook.h"
+#include "ui/notebooks/system_config_notebook.h"
+#include "ui/notebooks/system_config_pages.h"
 
 // Stands for the main window: keeps the messages the notebook sends it.
 class MainWindowStandIn : public QelPage {

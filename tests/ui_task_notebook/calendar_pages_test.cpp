@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "tests/ui_task_notebook/notebook_fixture.h"
-#include "ui/calendar_pages.h"
+#include "ui/notebooks/calendar_pages.h"
 
 namespace tasknb_test {
 namespace {

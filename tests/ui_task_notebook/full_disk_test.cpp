@@ -12,8 +12,8 @@
 #include "include/fixed_text.h"
 #include "tests/support/data_file_fault.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
-#include "ui/record_notebook.h"
-#include "ui/task_pages.h"
+#include "ui/notebooks/record_notebook.h"
+#include "ui/notebooks/task_pages.h"
 
 namespace tasknb_test {
 namespace {

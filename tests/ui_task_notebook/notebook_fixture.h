@@ -13,10 +13,10 @@
 #include "include/user_messages.h"
 #include "platform/pm/control_window.h"
 #include "platform/pm/message_receiver.h"
-#include "ui/notebook.h"
+#include "ui/notebooks/notebook.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "tests/support/engine_file_test.h"
-#include "ui/task_notebook.h"
+#include "ui/notebooks/task_notebook.h"
 
 namespace tasknb_test {
 

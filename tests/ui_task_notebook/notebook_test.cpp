@@ -16,11 +16,11 @@
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
-#include "ui/calendar_pages.h"
-#include "ui/main_window.h"
-#include "ui/main_window_commands.h"
-#include "ui/record_page.h"
-#include "ui/task_pages.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_commands.h"
+#include "ui/notebooks/calendar_pages.h"
+#include "ui/notebooks/record_page.h"
+#include "ui/notebooks/task_pages.h"
 
 namespace tasknb_test {
 namespace {

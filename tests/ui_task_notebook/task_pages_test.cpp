@@ -11,7 +11,7 @@
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
-#include "ui/task_pages.h"
+#include "ui/notebooks/task_pages.h"
 
 namespace tasknb_test {
 namespace {

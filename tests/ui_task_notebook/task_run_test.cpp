@@ -13,7 +13,7 @@
 #include "tests/support/engine_records.h"
 #include "tests/support/test_kit.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
-#include "ui/task_pages.h"
+#include "ui/notebooks/task_pages.h"
 
 namespace tasknb_test {
 namespace {

@@ -1,0 +1,35 @@
+#include "ui/dialogs/list_edit_dialog.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "platform/pm/qel_dialog.h"
+#include "ui/dialogs/dialog_titles.h"
+
+QHBoxLayout* BuildListEditButtons(QelDialog& dialog, const ListEditButtons& ids) {
+    auto* buttons = new QHBoxLayout;
+    auto button = [&dialog, buttons](int id, const char* text) {
+        auto* widget = new QPushButton(QtMnemonicText(text), &dialog);
+        widget->setAutoDefault(false);
+        dialog.RegisterControl(id, widget);
+        buttons->addWidget(widget);
+        return widget;
+    };
+    button(ids.action, "~OK")->setDefault(true);
+    button(ids.remove, "~Delete");
+    button(ids.cancel, "Ca~ncel");
+    button(ids.help, "~Help");
+    button(ids.mode, "Add Mode");
+    return buttons;
+}
+
+void ShowListEditMode(QelDialog& dialog, const ListEditButtons& ids, bool add) {
+    SetDialogMode(add ? DIALOG_MODE_ADD : DIALOG_MODE_EDIT, &dialog, dialog.ControlAs<QAbstractButton>(ids.mode),
+                  dialog.ControlAs<QAbstractButton>(ids.action));
+    if (auto* action = dialog.ControlAs<QPushButton>(ids.action)) action->setDefault(true);
+}
+
+std::string DefinedCountText(int32_t count) {
+    return "(" + std::to_string(count) + " Defined)";
+}

@@ -1,0 +1,86 @@
+// The Job Queue Configuration notebook: the window in which job queues are defined, changed,
+// copied and deleted. It keeps the job queue being edited, an undo copy of its 200 stored
+// bytes and a changed flag; its seven pages copy the record into their controls and back.
+// ValidateJobQueue is the check a save runs first. Main thread.
+#pragma once
+#include <QWidget>
+
+#include <cstdint>
+
+#include "include/record_nodes.h"
+#include "ui/notebooks/notebook.h"
+#include "ui/notebooks/record_notebook.h"
+
+constexpr int NOTEBOOK_JOB_QUEUE_ID = 547;
+constexpr int kJobQueueNotebookPages = 7;
+constexpr int kJobQueueHelpPanel = 1111;
+
+// Select page controls.
+constexpr int ID_QUEUE_COUNT_TEXT = 910;
+constexpr int ID_QUEUE_LIST = 466;
+constexpr int ID_NEW_QUEUE = 565;
+constexpr int ID_COPY_QUEUE = 564;
+constexpr int ID_DELETE_QUEUE = 561;
+
+// The codes of UM_TURN_TO_PAGE besides the dialog ids.
+constexpr int JOBQ_TURN_NAMES = 1;
+constexpr int JOBQ_TURN_DATES_TIMES = 2;
+
+// The values of a new job queue ("--New--", 99 running tasks, class Regular, the default run
+// rules), its memory-only tail cleared.
+void InitNewJobQueue(JobQueueNode* queue);
+
+class JobQueueWindow : public RecordNotebookWindow {
+public:
+    JobQueueWindow();
+    ~JobQueueWindow() override;
+
+    JobQueueNode* EditedQueue() const { return editing_; }
+    bool Changed() const { return changed_; }
+    // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
+    bool EditingOwnRecord() const { return editing_ != nullptr && editing_ == own_; }
+
+    // Used by the Select page.
+    // Makes the record being edited the job queue (own: the notebook's own New or Copy
+    // record). Edits of the record left behind are abandoned.
+    void SetJobQueueRecord(JobQueueNode* queue, bool own);
+    // Clears every reference to a job queue that is about to be released.
+    void ForgetJobQueue(const JobQueueNode* queue);
+    // The frame title: "Job Queue Configuration - <name>", with a note in brackets when given.
+    void SetTitle(const char* note);
+    // Save: 0 when the record was validated and written, 1 when not.
+    int Save();
+
+    void NotebookPageSelected(const PageSelectedNotice& notice) override;
+    void CloseRequested() override;
+
+protected:
+    uintptr_t UserMessageReceived(const UserMessage& message) override;
+    void UndoChanges() override;
+    void SaveChanges() override { Save(); }
+    void AbandonEdits() override;
+    // A key that no control of the pages took sounds the note alarm when it is a virtual key,
+    // and the error alarm as well when its code has bit 0x20 (the function keys).
+    void keyPressEvent(QKeyEvent* event) override;
+    void ReleaseOwnRecord() override;
+
+private:
+    void SetUp();
+    // Whether the record being edited still exists: the own record or a listed queue.
+    bool EditedQueueExists() const;
+    // Forgets the record being edited, which a request removed, and turns to the Select page.
+    void DropRemovedRecord();
+
+    JobQueueNode* editing_ = nullptr;
+    JobQueueNode* own_ = nullptr;
+    JobQueueRecord undo_{};
+    bool changed_ = false;
+};
+
+// The checks of a save, in their order: 0 accepts the job queue, 1 refuses it (after its
+// message; the notebook then turns to the page at fault and focuses the field).
+int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window);
+
+// The menu command: opens the notebook and returns its frame, a NotebookFrame whose client is
+// the JobQueueWindow.
+QWidget* OpenJobQueueNotebook(QWidget* owner);

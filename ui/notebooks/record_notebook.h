@@ -1,0 +1,104 @@
+// Pieces shared by the two record notebooks (Schedule Task, Job Queue Configuration): their
+// window's page turns, Save/Undo commands and close, the page table filled from a list of pages, the Select page's controls and its selection, the marks
+// of a new record's title and a copy's name, and the warnings of a save on run rules that can
+// never let the record through. Main thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "include/run_calendar.h"
+#include "include/stored_records.h"
+#include "ui/notebooks/notebook.h"
+#include "ui/notebooks/record_page.h"
+
+class QWidget;
+
+// The Save button of the notebook frame's title row.
+constexpr int CMD_NOTEBOOK_SAVE_BUTTON = 573;
+
+// The window of a notebook that edits one record at a time, its first page the Select page.
+class RecordNotebookWindow : public NotebookWindow {
+public:
+    // turnCodes: the dialog ids that the codes 1..turnCodeCount of UM_TURN_TO_PAGE name.
+    RecordNotebookWindow(NotebookPageDef* table, int pageCount, int notebookId, uint32_t changeNotice,
+                         const uint32_t* turnCodes, int turnCodeCount);
+
+    // The page window of a dialog id, once it was shown; nullptr before.
+    QWidget* Page(int dialogId) const;
+    // The dialog id of the page on top (0 before the notebook is built).
+    int TopDialog() const;
+
+protected:
+    // Undo and Save of the menu, and the Save button of the title row.
+    void ControlNotified(int id, int code) override;
+    virtual void UndoChanges() = 0;
+    virtual void SaveChanges() = 0;
+    // Restores a changed listed record from the undo copy, or releases the own New or Copy
+    // record. Under the engine lock.
+    virtual void AbandonEdits() = 0;
+    virtual void ReleaseOwnRecord() = 0;
+
+    // Turns to the page of a UM_TURN_TO_PAGE code and focuses the control focusId (0: none).
+    void TurnTo(uintptr_t code, int focusId);
+    // Sends a message to the page on top unless it is the Select page.
+    void SendToTopPage(uint32_t msg, uintptr_t mp1);
+    // The close gesture: unless changed and the question questionId is not answered Yes, the
+    // edits are abandoned, the own record released and the main window asked to close the
+    // notebook (hidden when there is no main window).
+    void CloseAfterQuestion(bool changed, int questionId);
+
+private:
+    const uint32_t* turnCodes_;
+    int turnCodeCount_;
+};
+
+// The frame of a record notebook: its title the string titleId, its help panel, and the Save
+// button in the title row. The caller sets the client.
+NotebookFrame* MakeRecordNotebookFrame(int notebookId, int titleId, int helpPanel);
+
+// The boxes of the record notebooks: a warning question (Yes/No; returns the button) and a
+// warning with OK.
+int AskRecordQuestion(const std::string& question);
+void ShowRecordWarning(const std::string& text);
+
+// Posts UM_TURN_TO_PAGE with the code and the control to focus to the notebook (none when 0).
+void PostTurnToPage(WindowHandle notebook, int code, int focusId);
+
+// How the latest date of the run rules compares with their earliest (COMPARE_EARLIER: the
+// latest lies before the earliest).
+int32_t CompareRunRuleDates(const EligibilityBlock& rules);
+
+// One page of a record notebook, with the string ids of its status and tab texts.
+struct RecordPageEntry {
+    NotebookPageProc factory;
+    int status;
+    int tab;
+    uint32_t dialog;
+    uint32_t focus;
+};
+
+// Fills the table from the pages: texts from the string table, major pages of cx by cy dialog
+// units, and the keyboard ring of the pages before and after each (the last page's next is the
+// first; the first page's previous is firstPrevious).
+void FillRecordPageTable(NotebookPageDef* table, const RecordPageEntry* pages, int count, int32_t cx, int32_t cy,
+                         uint32_t firstPrevious);
+
+// The Select page's controls: the count text, the list (subclassed) and the push buttons
+// New, Copy and Delete.
+void BuildSelectPageControls(RecordPage& page, int countId, int listId, int newId, int copyId, int deleteId);
+
+// Selects the line whose handle is show (the first line when none is) and scrolls it to the
+// top. The selection notifies the page.
+void SelectListLine(RecordPage& page, int listId, uintptr_t show);
+
+// Marks the frame's title for a new record: the text from "(" on becomes "(--New--)", or
+// " (--New--)" is appended.
+void MarkTitleOfNewRecord(QWidget* frame);
+
+// Marks a copy's name with '$': appended to a name shorter than 12 characters, else as its
+// twelfth character.
+void MarkCopyName(char (&name)[NAME_FIELD_SIZE]);
+
+// The warnings of a save that goes on: a time window over midnight (14079), and no weekday
+// (14080), no day of the month (14081) or no month (14082) that lets the record through.
+void WarnOnRunRules(const EligibilityBlock& rules);
