@@ -1,9 +1,10 @@
-// Starting sessions, watching them end, and ending child sessions at shutdown. A session's
-// process is made with vfork semantics (clone with CLONE_VM | CLONE_VFORK): the child borrows
-// the scheduler's memory until its exec, so a start costs the same however large the scheduler
-// is. Everything the child needs is prepared before the clone; between clone and exec the child
-// only makes async-signal-safe system calls on a stack of its own (it shares the memory of a
-// process with other threads, whose locks it may not take, and whose data it only reads).
+// Starting sessions as their plan says, watching them end, and ending child sessions at
+// shutdown. A session's process is made with vfork semantics (clone with CLONE_VM |
+// CLONE_VFORK): the child borrows the scheduler's memory until its exec, so a start costs the
+// same however large the scheduler is. Everything the child needs is prepared before the clone;
+// between clone and exec the child only makes async-signal-safe system calls on a stack of its
+// own (it shares the memory of a process with other threads, whose locks it may not take, and
+// whose data it only reads).
 #include "platform/session.h"
 
 #include <fcntl.h>
@@ -19,12 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -39,11 +38,6 @@ constexpr int kStartTimeoutMs = 10000;
 constexpr size_t kChildStackSize = 64 * 1024;
 // How long the layer waits for killed child sessions to go after SIGKILL.
 constexpr auto kKillWait = std::chrono::seconds(2);
-
-// Runs a task inside a terminal and leaves its exit status (or 128 + signal) in the file
-// named by $1, since a terminal emulator's own status says nothing about the task. The task's
-// words reach it as "$@": the shell runs them without reading them.
-constexpr const char* kTerminalWrapper = "f=$1; shift; \"$@\"; s=$?; printf '%s\\n' \"$s\" > \"$f\"; exit \"$s\"";
 
 // What the child reports on its close-on-exec pipe: a failed step (the start fails), or a
 // note (the start goes on). End of file without a failure means the exec succeeded.
@@ -61,17 +55,9 @@ struct ChildReport {
 };
 static_assert(sizeof(ChildReport) == 8);
 
-struct ChildPlan {
-    std::string shownProgram;                 // for messages: what was to be started
-    std::vector<std::string> words;           // argv storage
-    std::vector<char*> argv;                  // into words, null-terminated
-    int programSlot = -1;                     // argv index the child fills with the resolved program
-    std::vector<std::string> programPaths;    // candidates for the task's program
-    std::vector<std::string> execPaths;       // candidates for what is executed
-    std::string workingDirectory;
-    std::optional<int> nice;
-    bool niceMayFallBack = false;
-    bool independent = false;
+// The plan and the argument vector the child executes, pointing into the plan's words.
+struct ChildPlan : SessionPlan {
+    std::vector<char*> argv;  // null-terminated
 };
 
 void Report(int fd, int32_t stage, int32_t error) {
@@ -169,56 +155,16 @@ int ChildEntry(void* argument) {
     RunChild(*start->plan, start->reportFd);
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The paths an exec of program tries: the program itself when it names a path (relative to
-// the working directory), else every directory of PATH in order.
-std::vector<std::string> CandidatePaths(const std::string& program) {
-    if (program.find('/') != std::string::npos) return {program};
+// What the plan takes from the scheduler's environment, read at each start.
+SessionEnvironment CurrentEnvironment() {
+    SessionEnvironment environment;
     const char* path = std::getenv("PATH");
-    std::string dirs = (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::vector<std::string> paths;
-    size_t start = 0;
-    for (;;) {
-        size_t colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        paths.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    return paths;
-}
-
-std::string FindOnPath(const std::string& name) {
-    for (const std::string& path : CandidatePaths(name)) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) return path;
-    }
-    return {};
-}
-
-bool DisplayAvailable() {
+    if (path != nullptr) environment.path = path;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
+        if (value != nullptr && *value != '\0') environment.display = true;
     }
-    return false;
-}
-
-// A terminal emulator for a windowed session: x-terminal-emulator, else xterm.
-std::string FindTerminal() {
-    std::string terminal = FindOnPath("x-terminal-emulator");
-    return terminal.empty() ? FindOnPath("xterm") : terminal;
-}
-
-bool IsXtermFamily(const std::string& terminal) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(terminal, error);
-    std::string name = (error ? std::filesystem::path(terminal) : real).filename().string();
-    return name.find("xterm") != std::string::npos;
+    return environment;
 }
 
 std::string MakeStatusFile() {
@@ -244,33 +190,6 @@ void FinishArgv(ChildPlan& plan) {
     plan.argv.clear();
     for (std::string& word : plan.words) plan.argv.push_back(word.data());
     plan.argv.push_back(nullptr);
-}
-
-// Chooses what runs: the system's command processors and session kinds map onto /bin/sh,
-// dosbox and wine; everything else runs as it is.
-std::string MapProgram(const SessionStartData& data, std::vector<std::string>& words) {
-    const std::string name = Upper(data.program);
-    auto dropSlashC = [&] {
-        if (!words.empty() && Upper(words.front()) == "/C") words.erase(words.begin());
-    };
-    if (name == "CMD.EXE") {
-        dropSlashC();
-        return "/bin/sh";
-    }
-    if (name == "COMMAND.COM") {
-        dropSlashC();
-        return "dosbox";
-    }
-    if (name == "WIN.COM") return "wine";
-    if (data.sessionType == 'D' || data.sessionType == 'd') {
-        words.insert(words.begin(), data.program);
-        return "dosbox";
-    }
-    if (data.sessionType == 'X' || data.sessionType == 'x') {
-        words.insert(words.begin(), data.program);
-        return "wine";
-    }
-    return data.program;
 }
 
 // The negated OS/2 number for a failed step of the child.
@@ -322,60 +241,6 @@ bool ReadReports(int fd, std::vector<ChildReport>& reports) {
         if (n <= 0) return true;
         if (n == static_cast<ssize_t>(sizeof report)) reports.push_back(report);
     }
-}
-
-// Decides what the child executes: the program itself, or a terminal emulator that runs it.
-// statusFile is where a child session's terminal leaves the task's status; shownNowhere is set
-// for a foreground windowed session that gets no terminal. false (with rc and text) on failure.
-bool PlanSession(const SessionStartData& data, ChildPlan& plan, std::string& statusFile, bool& shownNowhere,
-                 SessionStartResult& result) {
-    std::vector<std::string> words = SplitParameters(data.inputs);
-    const std::string program = MapProgram(data, words);
-    if (program.empty()) {
-        result.rc = -ERROR_INVALID_PARAMETER;
-        result.errorText = "no program to start";
-        return false;
-    }
-    plan.shownProgram = program;
-    plan.workingDirectory = data.workingDirectory;
-    plan.nice = NiceForPriority(data.priorityClass, data.priorityDelta);
-    plan.niceMayFallBack = data.priorityClass == 'S' || data.priorityClass == 'C';
-    plan.independent = !data.related;
-
-    // A windowed text session in the foreground gets a terminal when there is a screen to show it on.
-    const bool wantsWindow = !data.background && data.sessionType == 'W';
-    const std::string terminal = wantsWindow && DisplayAvailable() ? FindTerminal() : std::string();
-    shownNowhere = wantsWindow && terminal.empty();
-    if (terminal.empty()) {
-        plan.words = {program};
-        plan.execPaths = CandidatePaths(program);
-    } else {
-        // An independent session sends no notice, so nobody reads its status.
-        const std::string status = data.related ? MakeStatusFile() : std::string("/dev/null");
-        if (status.empty()) {
-            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
-            result.errorText = std::string("cannot create the session's status file: ") + std::strerror(errno);
-            return false;
-        }
-        if (data.related) statusFile = status;
-        plan.words = {terminal};
-        if (!data.title.empty()) plan.words.insert(plan.words.end(), {"-T", data.title});
-        if (IsXtermFamily(terminal)) {
-            if (data.startMinimized) {
-                plan.words.push_back("-iconic");
-            } else if (data.startMaximized) {
-                plan.words.push_back("-maximized");
-            }
-        }
-        plan.words.insert(plan.words.end(), {"-e", "/bin/sh", "-c", kTerminalWrapper, "qel-session", status});
-        plan.programSlot = static_cast<int>(plan.words.size());
-        plan.words.push_back(program);
-        plan.programPaths = CandidatePaths(program);
-        plan.execPaths = {terminal};
-    }
-    plan.words.insert(plan.words.end(), words.begin(), words.end());
-    FinishArgv(plan);
-    return true;
 }
 
 // Starts the child and reads what it reported: the clone returns once the child has executed
@@ -462,39 +327,6 @@ void ReapLeftovers(std::vector<std::pair<pid_t, int>> left) {
 
 }  // namespace
 
-std::optional<int> NiceForPriority(char priorityClass, int priorityDelta) {
-    const int delta = std::clamp(priorityDelta, -31, 31);
-    switch (priorityClass) {
-        case 'I': return 19 - (delta + 31) * 9 / 62;
-        case 'R': return delta < 0 ? -delta * 9 / 31 : 0;
-        case 'S': return -5;
-        case 'C': return -10;
-        default: return std::nullopt;
-    }
-}
-
-std::vector<std::string> SplitParameters(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
-
 SessionManager::SessionManager(TerminationQueue& queue)
     : queue_(queue), childStack_(new char[kChildStackSize]) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -552,9 +384,21 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
     std::lock_guard<std::mutex> starting(startLock_);
 
     ChildPlan plan;
+    if (int rc = PlanSession(data, CurrentEnvironment(), plan, &result.errorText); rc != 0) {
+        result.rc = rc;
+        return result;
+    }
     std::string statusFile;
-    bool shownNowhere = false;
-    if (!PlanSession(data, plan, statusFile, shownNowhere, result)) return result;
+    if (plan.statusSlot >= 0) {
+        statusFile = MakeStatusFile();
+        if (statusFile.empty()) {
+            result.rc = -ERROR_NOT_ENOUGH_MEMORY;
+            result.errorText = std::string("cannot create the session's status file: ") + std::strerror(errno);
+            return result;
+        }
+        plan.words[static_cast<size_t>(plan.statusSlot)] = statusFile;
+    }
+    FinishArgv(plan);
     auto dropStatusFile = [&] {
         if (!statusFile.empty()) unlink(statusFile.c_str());
     };
@@ -614,7 +458,7 @@ SessionStartResult SessionManager::StartSession(const SessionStartData& data) {
     result.sessionId = id;
     result.pid = pid;
     result.rc = SESSION_STARTED;
-    if (shownNowhere) {
+    if (plan.shownNowhere) {
         result.rc = ERROR_SMG_START_IN_BACKGROUND;
         if (result.note.empty()) result.note = "no display or terminal emulator: the session runs without a window";
     }

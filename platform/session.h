@@ -2,7 +2,8 @@
 // and exec in the task's working directory, at the job queue's priority, with stdin from /dev/null and no
 // descriptor of the scheduler but 0-2. Child (related) sessions are watched and report their
 // end on the termination queue; independent ones run in a session of their own and are reaped
-// without a notice. At shutdown the child sessions end with the scheduler.
+// without a notice. At shutdown the child sessions end with the scheduler. What a start runs
+// is decided by the plan (session_plan.h); this layer makes, watches and reaps the processes.
 #pragma once
 #include <sys/types.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/session_plan.h"
 #include "platform/termination_queue.h"
 
 // Results of StartSession: 0 or ERROR_SMG_START_IN_BACKGROUND when the session runs, else an
@@ -34,26 +36,6 @@ inline constexpr int ERROR_SMG_START_IN_BACKGROUND = 457;   // started, but not 
 // Highest session id; ids count 1..32767 and wrap, as notices carry them in 16 signed bits.
 inline constexpr int SESSION_ID_MAX = 32767;
 
-// Everything a start needs, as the scheduler's start table fills it. program and inputs are
-// the table's program name and inputs: "CMD.EXE" with "/C FILE ARGS" runs /bin/sh FILE ARGS,
-// "COMMAND.COM" and DOS sessions ('D', 'd') run dosbox, "WIN.COM" (and 'X', 'x') runs wine,
-// anything else runs as it is. A program that names no directory is looked up on PATH.
-// A foreground 'W' session opens in a terminal emulator when a display is there; without one
-// it runs without a window and the start returns ERROR_SMG_START_IN_BACKGROUND.
-struct SessionStartData {
-    std::string title;             // the task name: the terminal's title
-    std::string program;           // a program, or "CMD.EXE", "COMMAND.COM", "WIN.COM"
-    std::string inputs;            // the parameters text (for CMD.EXE "/C FILE ARGS")
-    std::string workingDirectory;  // empty: the scheduler's current directory
-    char sessionType = '-';        // 'F', 'W', 'P', 'D', 'd', 'X', 'x' or '-' (a command file's '-' is 'W')
-    bool related = true;           // child session (sends a notice) or independent
-    bool background = false;
-    bool startMinimized = false;
-    bool startMaximized = false;
-    char priorityClass = 'T';      // the job queue's class: 'T', 'I', 'R', 'S', 'C'
-    int priorityDelta = 0;         // -31..31
-};
-
 struct SessionStartResult {
     int rc = -ERROR_GEN_FAILURE;
     int sessionId = 0;   // 1..32767 when started
@@ -61,14 +43,6 @@ struct SessionStartResult {
     std::string errorText;  // what went wrong, for the log, when the start failed
     std::string note;       // worth a log line although the session started (its priority)
 };
-
-// The nice value a job queue's priority class and delta give its sessions; nothing for 'T'
-// (and unknown classes): the session keeps the scheduler's own.
-std::optional<int> NiceForPriority(char priorityClass, int priorityDelta);
-
-// Splits a parameters text into argument words: blanks and tabs separate words, double quotes
-// group blanks into a word and are removed ("" is an empty word). Nothing else is special.
-std::vector<std::string> SplitParameters(const std::string& text);
 
 class SessionManager {
 public:
@@ -78,6 +52,8 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
+    // Starts a session as data asks; any thread may call it, one start runs at a time (a call
+    // waits for the one in progress). The result's rc is one of those listed above.
     SessionStartResult StartSession(const SessionStartData& data);
 
     // Ends every child session: SIGTERM to its process group, SIGKILL to those left after the
