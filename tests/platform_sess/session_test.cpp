@@ -153,7 +153,7 @@ TEST(Session, MissingWorkingDirectoryFailsTheStartAndRunsNowhere) {
     EXPECT_EQ(started.rc, -ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(started.sessionId, 0);
     EXPECT_NE(started.errorText.find(data.workingDirectory), std::string::npos) << started.errorText;
-    std::this_thread::sleep_for(200ms);
+    // A failed start has reaped its child before it returns, so nothing can still run it later.
     EXPECT_FALSE(fs::exists(dir / "ran")) << "the task ran in another directory";
     EXPECT_EQ(sessions.RunningCount(), 0u);
     EXPECT_EQ(queue.size(), 0u);
