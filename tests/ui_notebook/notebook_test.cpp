@@ -120,10 +120,10 @@ TEST_F(SampleNotebook, FrameFitsTheLargestPage) {
     EXPECT_EQ(frame_->frameGeometry().bottom() + 1, screen.bottom() + 1 - DialogUnitsToPixelsY(scale, 10));
     int32_t cx = 0;
     int32_t cy = 0;
-    ASSERT_TRUE(QueryDialogTemplateSize(kSecondPage, &cx, &cy));
+    ASSERT_EQ(QueryDialogTemplateSize(kSecondPage, &cx, &cy), 0);
     EXPECT_EQ(cx, 220);
     EXPECT_EQ(cy, 140);
-    EXPECT_FALSE(QueryDialogTemplateSize(999, &cx, &cy));
+    EXPECT_EQ(QueryDialogTemplateSize(999, &cx, &cy), kNoPageSize);
 }
 
 TEST_F(SampleNotebook, TabsOnTheRightHoldTheWidestTextHorizontally) {
@@ -314,8 +314,9 @@ TEST(NotebookBuilder, NoPageSizeLeavesTheFrameAlone) {
     PlainNotebook plain(table, 1);
     ASSERT_NE(plain.notebook, nullptr);
     EXPECT_FALSE(plain.frame.isVisible());
-    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 545), 0);
-    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 999), 0);   // no notebook of that id
+    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 545), kNoPageSize);
+    EXPECT_EQ(FitNotebookFrameToPages(&plain.frame, table, 1, 999), kNoSuchPage);   // no notebook of that id
+    EXPECT_FALSE(plain.frame.isVisible());
 }
 
 }  // namespace

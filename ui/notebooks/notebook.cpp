@@ -149,7 +149,7 @@ Notebook::~Notebook() {
     }
 }
 
-uint32_t Notebook::InsertPage(uint32_t style) {
+int Notebook::InsertPage(uint32_t style, uint32_t* pageId) {
     (void)style;   // every page has a major tab; minor pages have no tab of their own in Qt
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -157,12 +157,16 @@ uint32_t Notebook::InsertPage(uint32_t style) {
     // The page background is the field background of the system colours.
     page->setAutoFillBackground(true);
     page->setBackgroundRole(QPalette::Base);
-    const uint32_t pageId = nextPageId_++;
-    page->setProperty(kPageIdProperty, pageId);
+    const uint32_t id = nextPageId_++;
+    page->setProperty(kPageIdProperty, id);
     inserting_ = true;
     const int index = tabs_->addTab(page, QString());
     inserting_ = false;
-    return index < 0 ? 0 : pageId;
+    if (index < 0) {
+        return kPageNotInserted;
+    }
+    *pageId = id;
+    return 0;
 }
 
 int Notebook::IndexOf(uint32_t pageId) const {
@@ -182,10 +186,10 @@ uint32_t Notebook::IdAt(int index) const {
 int Notebook::SetPageData(uint32_t pageId, NotebookPageDef* entry) {
     const int index = IndexOf(pageId);
     if (index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     tabs_->widget(index)->setProperty("qelPageData", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(entry)));
-    return 1;
+    return 0;
 }
 
 NotebookPageDef* Notebook::PageData(uint32_t pageId) const {
@@ -199,28 +203,28 @@ NotebookPageDef* Notebook::PageData(uint32_t pageId) const {
 int Notebook::SetStatusLineText(uint32_t pageId, std::string_view text) {
     const int index = IndexOf(pageId);
     if (index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     tabs_->widget(index)->setProperty("qelStatusText", Utf8ToQString(text));
     if (index == tabs_->currentIndex()) {
         statusLine_->setText(Utf8ToQString(text));
     }
-    return 1;
+    return 0;
 }
 
 int Notebook::SetTabText(uint32_t pageId, std::string_view text) {
     const int index = IndexOf(pageId);
     if (index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     tabs_->setTabText(index, QtMnemonicText(text));
-    return 1;
+    return 0;
 }
 
 int Notebook::SetPageWindow(uint32_t pageId, QWidget* window) {
     const int index = IndexOf(pageId);
     if (index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     QWidget* page = tabs_->widget(index);
     if (QWidget* old = PageWindow(pageId); old != nullptr && old != window) {
@@ -234,7 +238,7 @@ int Notebook::SetPageWindow(uint32_t pageId, QWidget* window) {
         page->layout()->addWidget(window);
         window->show();
     }
-    return 1;
+    return 0;
 }
 
 QWidget* Notebook::PageWindow(uint32_t pageId) const {
@@ -264,7 +268,7 @@ uint32_t Notebook::TopPageId() const { return announcedTop_; }
 int Notebook::TurnToPage(uint32_t pageId) {
     const int index = IndexOf(pageId);
     if (index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     if (tabs_->currentIndex() == index) {
         if (announcedTop_ != pageId) {
@@ -273,7 +277,7 @@ int Notebook::TurnToPage(uint32_t pageId) {
     } else {
         tabs_->setCurrentIndex(index);
     }
-    return 1;
+    return 0;
 }
 
 void Notebook::CurrentChanged(int index) {
@@ -435,14 +439,16 @@ Notebook* NotebookWindow::BuildNotebook() {
     NotebookFrame* frame = Frame();
     Notebook* built = CreateNotebook(this, pageCount_, table_, notebookId_, frame);
     if (frame != nullptr && notebook_ != nullptr) {
-        FitNotebookFrameToPages(frame, table_, pageCount_, notebookId_);
+        // A frame that cannot be fitted (no page size is known) is left as it is, and the
+        // notebook goes on with what was built.
+        (void)FitNotebookFrameToPages(frame, table_, pageCount_, notebookId_);
     }
     return built != nullptr ? built : notebook_;
 }
 
 int NotebookWindow::TurnToPageOf(uintptr_t mp1, const uint32_t* codes, int codeCount) {
     if (notebook_ == nullptr || pageCount_ <= 0) {
-        return 0;
+        return kNoSuchPage;
     }
     const uint32_t value = static_cast<uint32_t>(mp1 & 0xFFFF);
     const uint32_t dialogId = value >= 1 && static_cast<int>(value) <= codeCount && codes != nullptr ? codes[value - 1] : value;
@@ -576,11 +582,11 @@ Notebook* CreateNotebook(NotebookWindow* client, int pageCount, NotebookPageDef*
         frame->AddMenuCommand(menu, CMD_SAVE_CHANGES, "Save Changes", QKeySequence());
     }
     auto* notebook = new Notebook(client, notebookId);
-    if (!SetNotebookTabDimensions(notebook, pageCount, table)) {
+    if (SetNotebookTabDimensions(notebook, pageCount, table) != 0) {
         return nullptr;
     }
     for (int i = 0; i < pageCount; ++i) {
-        if (!InsertNotebookPage(notebook, i, table)) {
+        if (InsertNotebookPage(notebook, i, table) != 0) {
             return nullptr;
         }
     }
@@ -598,7 +604,7 @@ int QueryTextWidth(const QWidget* widget, std::string_view text) {
 
 int SetNotebookTabDimensions(Notebook* notebook, int pageCount, const NotebookPageDef* table) {
     if (notebook == nullptr || table == nullptr) {
-        return 0;
+        return kNoSuchPage;
     }
     int widest = 0;
     for (int i = 0; i < pageCount; ++i) {
@@ -610,29 +616,30 @@ int SetNotebookTabDimensions(Notebook* notebook, int pageCount, const NotebookPa
     const int fontHeight = QFontMetrics(notebook->font()).height();
     const int height = fontHeight > 0 ? fontHeight + kTabHeightMargin : kDefaultTabHeight;
     notebook->SetMajorTabDimensions(widest + kTabWidthMargin, height);
-    return 1;
+    return 0;
 }
 
 int InsertNotebookPage(Notebook* notebook, int index, NotebookPageDef* table) {
     if (notebook == nullptr || table == nullptr || index < 0) {
-        return 0;
+        return kNoSuchPage;
     }
     NotebookPageDef& entry = table[index];
-    const uint32_t pageId = notebook->InsertPage(entry.pageStyle);
-    if (pageId == 0) {
-        return 0;
+    uint32_t pageId = 0;
+    if (const int rc = notebook->InsertPage(entry.pageStyle, &pageId); rc != 0) {
+        return rc;
     }
     entry.pageId = pageId;
     entry.pageWindow = nullptr;
-    if (!notebook->SetPageData(pageId, &entry)) {
-        return 0;
+    if (const int rc = notebook->SetPageData(pageId, &entry); rc != 0) {
+        return rc;
     }
-    notebook->SetStatusLineText(pageId, FieldText(entry.statusText));
-    notebook->SetTabText(pageId, FieldText(entry.tabText));
+    // The page was inserted just now, so its texts can be set.
+    (void)notebook->SetStatusLineText(pageId, FieldText(entry.statusText));
+    (void)notebook->SetTabText(pageId, FieldText(entry.tabText));
     if (entry.dialogId != 0 && entry.templateCx > 0 && entry.templateCy > 0) {
         DeclareDialogTemplateSize(entry.dialogId, entry.templateCx, entry.templateCy);
     }
-    return 1;
+    return 0;
 }
 
 void ShowNotebookPage(NotebookWindow* client, const PageSelectedNotice& notice) {
@@ -672,7 +679,7 @@ NotebookPage* LoadNotebookPageDialog(NotebookWindow* client, NotebookPageDef* en
         return nullptr;
     }
     page->AttachToNotebook(client, entry);
-    if (!notice.notebook->SetPageWindow(entry->pageId, page)) {
+    if (notice.notebook->SetPageWindow(entry->pageId, page) != 0) {
         delete page;
         return nullptr;
     }
@@ -682,28 +689,28 @@ NotebookPage* LoadNotebookPageDialog(NotebookWindow* client, NotebookPageDef* en
 
 int CalcNotebookPageRect(Notebook* notebook, QRect* rect, const NotebookPageDef* table, int pageCount) {
     if (notebook == nullptr || rect == nullptr || table == nullptr) {
-        return 0;
+        return kNoSuchPage;
     }
     int32_t widest = 0;
     int32_t highest = 0;
     for (int i = 0; i < pageCount; ++i) {
         int32_t cx = 0;
         int32_t cy = 0;
-        if (table[i].dialogId != 0 && QueryDialogTemplateSize(table[i].dialogId, &cx, &cy)) {
+        if (table[i].dialogId != 0 && QueryDialogTemplateSize(table[i].dialogId, &cx, &cy) == 0) {
             widest = cx > widest ? cx : widest;
             highest = cy > highest ? cy : highest;
         }
     }
     if (widest <= 0 || highest <= 0) {
-        return 0;
+        return kNoPageSize;
     }
     const QSize page = DialogSizeToPixels(DialogUnitScaleFor(notebook->font()), widest, highest);
     const QSize size = notebook->SizeForPage(page);
     if (size.isEmpty()) {
-        return 0;
+        return kNoPageSize;
     }
     *rect = QRect(QPoint(0, 0), size);
-    return 1;
+    return 0;
 }
 
 // Room kept for a window manager's title bar and borders, which are not known before the
@@ -712,15 +719,15 @@ constexpr int kFrameDecorationAllowance = 40;
 
 int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, int pageCount, int notebookId) {
     if (frame == nullptr || frame->Client() == nullptr) {
-        return 0;
+        return kNoSuchPage;
     }
     Notebook* notebook = frame->Client()->NotebookControl();
     if (notebook == nullptr || notebook->Id() != notebookId) {
-        return 0;
+        return kNoSuchPage;
     }
     QRect rect;
-    if (!CalcNotebookPageRect(notebook, &rect, table, pageCount)) {
-        return 0;
+    if (const int rc = CalcNotebookPageRect(notebook, &rect, table, pageCount); rc != 0) {
+        return rc;
     }
     QWidget* client = frame->Client();
     client->setMinimumSize(rect.size());
@@ -728,7 +735,7 @@ int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, 
     frame->layout()->activate();
     QSize size = frame->minimumSizeHint();
     if (size.isEmpty()) {
-        return 0;
+        return kNoPageSize;
     }
     const QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
     const QRect desktop = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -752,18 +759,18 @@ int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, 
     frame->move(left, std::max(desktop.top(), bottom - outer.height()));
     frame->raise();
     frame->activateWindow();
-    return 1;
+    return 0;
 }
 
 int QueryDialogTemplateSize(uint32_t dialogId, int32_t* cx, int32_t* cy) {
     const auto& sizes = DialogTemplateSizes();
     const auto found = sizes.find(dialogId);
     if (found == sizes.end() || cx == nullptr || cy == nullptr) {
-        return 0;
+        return kNoPageSize;
     }
     *cx = found->second.first;
     *cy = found->second.second;
-    return 1;
+    return 0;
 }
 
 void DeclareDialogTemplateSize(uint32_t dialogId, int32_t cx, int32_t cy) {

@@ -54,8 +54,8 @@
 //   frame->SetClient(new ScheduleTaskWindow);
 //   frame->AddTitleButton(573, "Save");
 //
-// Everything here runs on the main thread. Integer results: nonzero on success where the
-// function says so, as the builder's callers test them.
+// Everything here runs on the main thread. Integer results: 0 on success or one of the
+// negative codes below.
 #pragma once
 #include <QWidget>
 
@@ -96,6 +96,11 @@ inline constexpr int kDefaultTabHeight = 28;
 inline constexpr int kFrameScreenOffset = 10;
 
 inline constexpr int kNotebookTextSize = 32;
+
+// The results of the notebook control and the builder besides 0.
+inline constexpr int kNoSuchPage = -1;        // no page of that id, or no notebook, table or entry
+inline constexpr int kPageNotInserted = -2;   // the notebook control refused a new page
+inline constexpr int kNoPageSize = -3;        // no page or frame size to go by
 
 // Makes the page window of an entry (the page's "dialog procedure"): a new page without a
 // parent; the builder attaches it to its page.
@@ -141,15 +146,16 @@ public:
 
     int Id() const { return id_; }
 
-    // Pages by the ids the notebook gives them (counting from 1). Each returns 0 or nonzero
-    // as the builder's functions do: InsertPage the new page id, the others 1 or 0.
-    uint32_t InsertPage(uint32_t style);
-    int SetPageData(uint32_t pageId, NotebookPageDef* entry);
+    // Pages by the ids the notebook gives them (counting from 1). InsertPage gives 0 with the
+    // new page's id in *pageId, or kPageNotInserted; the others 0, or kNoSuchPage for a page
+    // id the notebook does not hold.
+    [[nodiscard]] int InsertPage(uint32_t style, uint32_t* pageId);
+    [[nodiscard]] int SetPageData(uint32_t pageId, NotebookPageDef* entry);
     NotebookPageDef* PageData(uint32_t pageId) const;
-    int SetStatusLineText(uint32_t pageId, std::string_view text);
-    int SetTabText(uint32_t pageId, std::string_view text);
+    [[nodiscard]] int SetStatusLineText(uint32_t pageId, std::string_view text);
+    [[nodiscard]] int SetTabText(uint32_t pageId, std::string_view text);
     // Puts the page window into the page; nullptr takes it out again.
-    int SetPageWindow(uint32_t pageId, QWidget* window);
+    [[nodiscard]] int SetPageWindow(uint32_t pageId, QWidget* window);
     QWidget* PageWindow(uint32_t pageId) const;
 
     int PageCount() const;
@@ -159,7 +165,8 @@ public:
     uint32_t TopPageId() const;                        // the page shown, 0 with none
 
     // Turns to the page; the client gets the page-selected notification (also when the page is
-    // on top already but was never announced). Returns 1, or 0 for an unknown page.
+    // on top already but was never announced). Returns 0, or kNoSuchPage for an unknown page
+    // (nothing turns).
     int TurnToPage(uint32_t pageId);
 
     // The size of every major tab, in pixels: width along the tab text, height across it.
@@ -260,7 +267,7 @@ protected:
 
     // UM_TURN_TO_PAGE: mp1's low 16 bits are a page dialog id, or a code 1..codeCount that
     // codes[code-1] names a dialog id for; any other value turns to the first page (Select).
-    // Returns 1 when the notebook turned.
+    // Returns 0 when the notebook turned, or kNoSuchPage when it has no notebook or pages.
     int TurnToPageOf(uintptr_t mp1, const uint32_t* codes, int codeCount);
 
     // The page turn of a record notebook: the page being left gets UM_STORE_PAGE (unless it
@@ -351,16 +358,17 @@ Notebook* CreateNotebook(NotebookWindow* client, int pageCount, NotebookPageDef*
                          NotebookFrame* frame);
 
 // Major tabs as wide as the widest tab text plus kTabWidthMargin, and as high as the font plus
-// kTabHeightMargin. Nonzero on success.
-int SetNotebookTabDimensions(Notebook* notebook, int pageCount, const NotebookPageDef* table);
+// kTabHeightMargin. 0, or kNoSuchPage without a notebook or table.
+[[nodiscard]] int SetNotebookTabDimensions(Notebook* notebook, int pageCount, const NotebookPageDef* table);
 
 // The width of a text (its mnemonic mark not counted) in the widget's font; 0 when it cannot
 // be measured.
 int QueryTextWidth(const QWidget* widget, std::string_view text);
 
 // Inserts table[index] as the last page with its style, its status line and tab texts, and
-// keeps the page id in the entry; the entry is the page's data. Nonzero on success.
-int InsertNotebookPage(Notebook* notebook, int index, NotebookPageDef* table);
+// keeps the page id in the entry; the entry is the page's data. 0, kPageNotInserted, or
+// kNoSuchPage without a notebook or table or when the page data cannot be set.
+[[nodiscard]] int InsertNotebookPage(Notebook* notebook, int index, NotebookPageDef* table);
 
 // The page turn: a skipped page passes the turn on to the page after it (or, when that is the
 // page being left or none, to the page before it); a page shown for the first time gets its
@@ -373,15 +381,18 @@ void ShowNotebookPage(NotebookWindow* client, const PageSelectedNotice& notice);
 NotebookPage* LoadNotebookPageDialog(NotebookWindow* client, NotebookPageDef* entry, const PageSelectedNotice& notice);
 
 // Sizes the frame so that the notebook holds the largest page, moves its lower-left corner
-// kFrameScreenOffset dialog units from the screen's, and shows and activates it. Nonzero on
-// success; with no page size to go by nothing is moved, sized or shown.
-int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, int pageCount, int notebookId);
+// kFrameScreenOffset dialog units from the screen's, and shows and activates it. 0, or (with
+// nothing moved, sized or shown) kNoSuchPage when the frame holds no notebook of that id, or
+// kNoPageSize when no page size is known.
+[[nodiscard]] int FitNotebookFrameToPages(NotebookFrame* frame, const NotebookPageDef* table, int pageCount, int notebookId);
 
-// The notebook size (in *rect, at 0, 0) that holds the largest page of the table. Nonzero on
-// success.
-int CalcNotebookPageRect(Notebook* notebook, QRect* rect, const NotebookPageDef* table, int pageCount);
+// The notebook size (in *rect, at 0, 0) that holds the largest page of the table. 0, or
+// kNoPageSize when no page size is known (*rect is then left alone), or kNoSuchPage without a
+// notebook, rectangle or table.
+[[nodiscard]] int CalcNotebookPageRect(Notebook* notebook, QRect* rect, const NotebookPageDef* table, int pageCount);
 
 // The size of a page dialog in dialog units, as its table entry declares it (declared when the
-// entry is inserted, or by DeclareDialogTemplateSize). Nonzero when the size is known.
-int QueryDialogTemplateSize(uint32_t dialogId, int32_t* cx, int32_t* cy);
+// entry is inserted, or by DeclareDialogTemplateSize). 0 when the size is known, else
+// kNoPageSize (*cx and *cy are then left alone).
+[[nodiscard]] int QueryDialogTemplateSize(uint32_t dialogId, int32_t* cx, int32_t* cy);
 void DeclareDialogTemplateSize(uint32_t dialogId, int32_t cx, int32_t cy);
