@@ -25,7 +25,7 @@ protected:
 TEST_F(JobQueueNotebookOnAFullDisk, SavesAndDeletesChangeNothing) {
     JobQueueNode* listed = AddQueue(1, "LISTED");
     JobQueueWindow* w = Open();
-    ASSERT_EQ(w->EditedQueue(), listed);
+    ASSERT_EQ(w->EditState().Edited(), listed);
     const std::vector<uint8_t> file = FileBytes();
     const std::string log = LogText();
 
@@ -34,22 +34,22 @@ TEST_F(JobQueueNotebookOnAFullDisk, SavesAndDeletesChangeNothing) {
     names->SetControlText(ID_QUEUE_DESCRIPTION, "will not land");
     Pump();
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_NE(Title().find("(Changed)"), std::string::npos);
 
     Turn(DLG_JOBQ_SELECT)->ClickControl(ID_NEW_QUEUE);
     Pump();
-    ASSERT_TRUE(w->EditingOwnRecord());
+    ASSERT_TRUE(w->EditState().EditingOwnRecord());
     PageOf(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_NAME, "NEWONE");
     Pump();
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_TRUE(w->EditingOwnRecord());
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_TRUE(w->EditState().Modified());
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         EXPECT_EQ(gJobQueueCount, 1);
         EXPECT_EQ(FindJobQueueByName("NEWONE"), nullptr);
-        EXPECT_EQ(w->EditedQueue()->rec.id, 0);
+        EXPECT_EQ(w->EditState().Edited()->rec.id, 0);
         EXPECT_EQ(gMaxJobQueueId, 1);
     }
 
@@ -78,7 +78,7 @@ TEST_F(JobQueueNotebookOnAFullDisk, SavesAndDeletesChangeNothing) {
     PageOf(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_NAME, "NEWONE");
     Pump();
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_FALSE(w->EditingOwnRecord());
+    EXPECT_FALSE(w->EditState().EditingOwnRecord());
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     ASSERT_NE(FindJobQueueByName("NEWONE"), nullptr);
     EXPECT_EQ(FindJobQueueByName("NEWONE")->rec.id, 2);

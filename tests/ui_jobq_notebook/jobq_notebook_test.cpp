@@ -34,9 +34,9 @@ TEST_F(JobQueueNotebook, NoQueueGivesANewRecordWhoseSavesAddThenEdit) {
     gMaxJobQueueId = 4;
     JobQueueWindow* w = Open();
     EXPECT_EQ(w->TopDialog(), DLG_JOBQ_NAMES);
-    ASSERT_TRUE(w->EditingOwnRecord());
-    EXPECT_FALSE(w->Changed());
-    const JobQueueRecord& rec = w->EditedQueue()->rec;
+    ASSERT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_FALSE(w->EditState().Modified());
+    const JobQueueRecord& rec = w->EditState().Edited()->rec;
     EXPECT_EQ(rec.id, 0);
     EXPECT_EQ(FieldText(rec.name), "--New--");
     EXPECT_EQ(FieldText(rec.description), "-- New Job Queue --");
@@ -53,14 +53,14 @@ TEST_F(JobQueueNotebook, NoQueueGivesANewRecordWhoseSavesAddThenEdit) {
     EXPECT_EQ(rec.rules.latestDate.year, 2037);
     EXPECT_EQ(rec.rules.latestTime.hours, 23);
     EXPECT_EQ(rec.rules.latestTime.seconds, 59);
-    EXPECT_EQ(w->EditedQueue()->dataOffset, 0);
+    EXPECT_EQ(w->EditState().Edited()->dataOffset, 0);
     RecordPage* names = PageOf(DLG_JOBQ_NAMES);
     EXPECT_EQ(names->ControlText(ID_QUEUE_NAME), "--New--");
     EXPECT_EQ(names->SpinValue(ID_QUEUE_MAX_RUNNING), 99);
 
     names->SetControlText(ID_QUEUE_NAME, "FIRST");
     Pump();
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_NE(Title().find("(Changed)"), std::string::npos);
     w->Command(534);
     JobQueueNode* saved = nullptr;
@@ -77,8 +77,8 @@ TEST_F(JobQueueNotebook, NoQueueGivesANewRecordWhoseSavesAddThenEdit) {
         offset = saved->dataOffset;
     }
     EXPECT_NE(LogText().find("Job Queue added: FIRST"), std::string::npos);
-    EXPECT_FALSE(w->Changed());
-    EXPECT_FALSE(w->EditingOwnRecord());
+    EXPECT_FALSE(w->EditState().Modified());
+    EXPECT_FALSE(w->EditState().EditingOwnRecord());
     EXPECT_EQ(Title(), "Job Queue Configuration  - FIRST");
 
     names->SetControlText(ID_QUEUE_DESCRIPTION, "second save");
@@ -178,7 +178,7 @@ TEST_F(JobQueueNotebook, CopySavesTheSourceAndEditsTheMarkedCopy) {
     RecordPage* select = PageOf(DLG_JOBQ_SELECT);
     ASSERT_EQ(select->ListItemText(ID_QUEUE_LIST, 1), "NIGHTLY");
     select->ListSelect(ID_QUEUE_LIST, 1);
-    EXPECT_EQ(w->EditedQueue(), nightly);
+    EXPECT_EQ(w->EditState().Edited(), nightly);
     gParms = PARMS_WARN_ON_EDIT;
     services_->AnswerBox(MBID_YES);
     select->ClickControl(ID_COPY_QUEUE);
@@ -186,9 +186,9 @@ TEST_F(JobQueueNotebook, CopySavesTheSourceAndEditsTheMarkedCopy) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want these changes?"});
     EXPECT_NE(LogText().find("Job Queue edited: NIGHTLY"), std::string::npos);
     EXPECT_TRUE(StoredAsIs(FileBytes(), nightly));
-    ASSERT_TRUE(w->EditingOwnRecord());
-    EXPECT_EQ(FieldText(w->EditedQueue()->rec.name), "NIGHTLY$");
-    EXPECT_EQ(w->EditedQueue()->rec.id, 0);
+    ASSERT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_EQ(FieldText(w->EditState().Edited()->rec.name), "NIGHTLY$");
+    EXPECT_EQ(w->EditState().Edited()->rec.id, 0);
     EXPECT_EQ(w->TopDialog(), DLG_JOBQ_NAMES);
     EXPECT_EQ(Title(), "Job Queue Configuration  - NIGHTLY$ (Copy)");
     EXPECT_EQ(gJobQueueCount, 2);
@@ -201,10 +201,10 @@ TEST_F(JobQueueNotebook, CopySavesTheSourceAndEditsTheMarkedCopy) {
     // Twelve characters: the twelfth becomes '$'.
     select = Turn(DLG_JOBQ_SELECT);
     select->ListSelect(ID_QUEUE_LIST, 0);
-    ASSERT_EQ(FieldText(w->EditedQueue()->rec.name), "ABCDEFGHIJKL");
+    ASSERT_EQ(FieldText(w->EditState().Edited()->rec.name), "ABCDEFGHIJKL");
     select->ClickControl(ID_COPY_QUEUE);
     Pump();
-    EXPECT_EQ(FieldText(w->EditedQueue()->rec.name), "ABCDEFGHIJK$");
+    EXPECT_EQ(FieldText(w->EditState().Edited()->rec.name), "ABCDEFGHIJK$");
 
     // A second copy of NIGHTLY meets the first: its save is refused.
     select = Turn(DLG_JOBQ_SELECT);
@@ -217,7 +217,7 @@ TEST_F(JobQueueNotebook, CopySavesTheSourceAndEditsTheMarkedCopy) {
     Pump();
     EXPECT_EQ(BoxTexts().back(), "Duplicate Job Queue Name.");
     EXPECT_EQ(gJobQueueCount, 3);
-    EXPECT_TRUE(w->EditingOwnRecord());
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
     EXPECT_EQ(w->TopDialog(), DLG_JOBQ_NAMES);
 }
 
@@ -234,7 +234,7 @@ TEST_F(JobQueueNotebook, DeleteIsRefusedWhileATaskNamesTheQueue) {
     EXPECT_EQ(gJobQueueList, used);
     EXPECT_EQ(gJobQueueCount, 1);
     EXPECT_EQ(FileBytes(), file);
-    EXPECT_EQ(w->EditedQueue(), used);
+    EXPECT_EQ(w->EditState().Edited(), used);
 }
 
 TEST_F(JobQueueNotebook, DeleteOfTheLastQueueFreesItsRecordAndLeadsToNew) {
@@ -257,8 +257,8 @@ TEST_F(JobQueueNotebook, DeleteOfTheLastQueueFreesItsRecordAndLeadsToNew) {
     std::memcpy(&length, file.data() + offset - 4, 4);
     EXPECT_EQ(length, 200);
     EXPECT_NE(LogText().find("Job queue deleted: ONLY"), std::string::npos);
-    ASSERT_TRUE(w->EditingOwnRecord());
-    EXPECT_EQ(FieldText(w->EditedQueue()->rec.name), "--New--");
+    ASSERT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_EQ(FieldText(w->EditState().Edited()->rec.name), "--New--");
     EXPECT_EQ(w->TopDialog(), DLG_JOBQ_NAMES);
 }
 
@@ -266,26 +266,26 @@ TEST_F(JobQueueNotebook, AbandonedEditsAndUndoRestoreTheUndoCopy) {
     JobQueueNode* first = AddQueue(1, "FIRST");
     AddQueue(2, "SECOND");
     JobQueueWindow* w = Open();
-    ASSERT_EQ(w->EditedQueue(), first);
+    ASSERT_EQ(w->EditState().Edited(), first);
     RecordPage* names = Turn(DLG_JOBQ_NAMES);
     names->SetControlText(ID_QUEUE_DESCRIPTION, "edited");
     // A turn back to Select keeps the changes and the flag.
     RecordPage* select = Turn(DLG_JOBQ_SELECT);
     EXPECT_EQ(FieldText(first->rec.description), "edited");
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_EQ(Title(), "Job Queue Configuration  - FIRST (Changed)");
     // Undo with Select on top: the record comes back and the same entry stays selected.
     w->Command(535);
     Pump();
     EXPECT_EQ(FieldText(first->rec.description), "test queue");
-    EXPECT_FALSE(w->Changed());
+    EXPECT_FALSE(w->EditState().Modified());
     EXPECT_EQ(select->ListSelectedIndex(ID_QUEUE_LIST), 0);
-    EXPECT_EQ(w->EditedQueue(), first);
+    EXPECT_EQ(w->EditState().Edited(), first);
     // Selecting another queue while changed asks nothing and restores the one left.
     Turn(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_DESCRIPTION, "dropped");
     select = Turn(DLG_JOBQ_SELECT);
     select->ListSelect(ID_QUEUE_LIST, 1);
-    EXPECT_FALSE(w->Changed());
+    EXPECT_FALSE(w->EditState().Modified());
     EXPECT_EQ(FieldText(first->rec.description), "test queue");
     EXPECT_TRUE(BoxTexts().empty());
     // Close then asks nothing either.
@@ -303,17 +303,17 @@ TEST_F(JobQueueNotebook, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) 
     }
     const EligibilityBlock stored = queue->rec.rules;
     JobQueueWindow* w = Open();
-    ASSERT_EQ(w->EditedQueue(), queue);
+    ASSERT_EQ(w->EditState().Edited(), queue);
     RecordPage* dates = Turn(DLG_JOBQ_DATES_TIMES);
     EXPECT_EQ(dates->SpinValue(632), 1980);
     EXPECT_EQ(dates->SpinValue(635), 2060);
     Turn(DLG_JOBQ_MONTHS);
     EXPECT_EQ(std::memcmp(&queue->rec.rules, &stored, sizeof stored), 0) << "the page turn stored nothing";
-    EXPECT_FALSE(w->Changed());
+    EXPECT_FALSE(w->EditState().Modified());
     Turn(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_DESCRIPTION, "saved with its dates");
     Turn(DLG_JOBQ_DATES_TIMES);
     w->Command(534);
-    EXPECT_FALSE(w->Changed());
+    EXPECT_FALSE(w->EditState().Modified());
     EXPECT_EQ(std::memcmp(&queue->rec.rules, &stored, sizeof stored), 0);
     EXPECT_TRUE(StoredAsIs(FileBytes(), queue));
     w->CloseRequested();
@@ -331,7 +331,7 @@ TEST_F(JobQueueNotebook, CloseAsksWhileChangedAndNoKeepsItOpen) {
     services_->AnswerBox(MBID_NO);
     w->CloseRequested();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The current job queue has been modified but not saved. Exit anyway?"});
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_EQ(names->ControlText(ID_QUEUE_DESCRIPTION), "edited");
     // Yes closes it, and the listed queue gets its saved bytes back.

@@ -23,7 +23,7 @@ using JobQueuePages = JobQueueNotebookTest;
 TEST_F(JobQueuePages, DeltaAndClassBothWays) {
     JobQueueNode* queue = AddQueue(1, "PRIO");
     JobQueueWindow* w = Open();
-    ASSERT_EQ(w->EditedQueue(), queue);
+    ASSERT_EQ(w->EditState().Edited(), queue);
     const struct {
         int32_t delta;
         char letter;
@@ -44,7 +44,7 @@ TEST_F(JobQueuePages, DeltaAndClassBothWays) {
         EXPECT_EQ(names->IsChecked(ID_QUEUE_DELTA_PLUS), !c.minus) << c.delta;
         EXPECT_EQ(names->SpinValue(ID_QUEUE_PRIORITY_CLASS), c.position) << c.letter;
         EXPECT_EQ(names->ControlAs<QSpinBox>(ID_QUEUE_PRIORITY_CLASS)->text().toStdString(), c.text);
-        EXPECT_FALSE(w->Changed()) << "a load is no edit";
+        EXPECT_FALSE(w->EditState().Modified()) << "a load is no edit";
         queue->rec.priorityDelta = 99;
         queue->rec.priorityClass = '?';
         Turn(DLG_JOBQ_MONTHS);
@@ -58,7 +58,7 @@ TEST_F(JobQueuePages, DeltaAndClassBothWays) {
     EXPECT_FALSE(names->IsChecked(ID_QUEUE_DELTA_PLUS));
     Turn(DLG_JOBQ_MONTHS);
     EXPECT_EQ(queue->rec.priorityDelta, 0);
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     // A letter of no class leaves the spin button as it was and is replaced at the next store.
     Turn(DLG_JOBQ_SELECT);
     queue->rec.priorityClass = 'X';
@@ -134,12 +134,12 @@ TEST_F(JobQueuePages, CalendarPagesOfAQueue) {
     EXPECT_EQ(open, 4);   // the legend of the four-position slider and of the on-off sliders
 
     // Day of Week edits the queue's own block and marks it changed.
-    EXPECT_FALSE(w->Changed());
+    EXPECT_FALSE(w->EditState().Modified());
     RecordPage* week = Turn(DLG_JOBQ_WEEK_DAYS);
     EXPECT_EQ(week->SliderPosition(ID_SUNDAY), 1);
     week->SetSliderPosition(ID_SUNDAY, 0);
     Pump();
-    EXPECT_TRUE(w->Changed());
+    EXPECT_TRUE(w->EditState().Modified());
     Turn(DLG_JOBQ_MONTHS);
     EXPECT_EQ(queue->rec.rules.calendar.weekdayCode(0), DAY_DONT_RUN);
     EXPECT_EQ(queue->rec.rules.calendar.bytes[1] & 0xC0, 0xC0);

@@ -37,7 +37,7 @@ TEST_F(JobQueueRun, AQueueDefinedInTheNotebookOpensAndClosesByItsCalendar) {
     RecordPage* week = Turn(DLG_JOBQ_WEEK_DAYS);
     for (int d = 0; d < 7; ++d) week->SetSliderPosition(ID_SUNDAY + d, d == 2 ? 1 : 0);
     w->Command(534);
-    ASSERT_FALSE(w->Changed());
+    ASSERT_FALSE(w->EditState().Modified());
     JobQueueNode* queue = gJobQueueList;
     ASSERT_NE(queue, nullptr);
     ASSERT_EQ(FieldText(queue->rec.name), "WINDOWED");

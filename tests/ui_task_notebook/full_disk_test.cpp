@@ -75,7 +75,7 @@ TEST_F(TaskNotebookOnAFullDisk, SavesDeletesAndLinksChangeNothing) {
     Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "will not land");
     Pump();
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_NE(w->window()->windowTitle().toStdString().find("(Changed)"), std::string::npos);
 
     // A new task's save: not listed, the notebook keeps it.
@@ -84,8 +84,8 @@ TEST_F(TaskNotebookOnAFullDisk, SavesDeletesAndLinksChangeNothing) {
     PageOf(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "NEWONE");
     Turn(DLG_TASK_PROGRAM)->SetControlText(ID_PROGRAM_NAME, "/bin/true");
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_TRUE(w->EditingNewRecord());
-    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_TRUE(w->EditState().Modified());
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         EXPECT_EQ(gTaskCount, 1);
@@ -117,7 +117,7 @@ TEST_F(TaskNotebookOnAFullDisk, SavesDeletesAndLinksChangeNothing) {
     PageOf(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "NEWONE");
     Turn(DLG_TASK_PROGRAM)->SetControlText(ID_PROGRAM_NAME, "/bin/true");
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_FALSE(w->EditingNewRecord());
+    EXPECT_FALSE(w->EditState().EditingOwnRecord());
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     ASSERT_NE(FindTaskByName("NEWONE"), nullptr);
     EXPECT_EQ(FindTaskByName("NEWONE")->rec.id, 2);
@@ -134,7 +134,7 @@ TEST_F(TaskNotebookOnAFullDisk, AnAbandonedCopyLogsNothingAboutTheTaskItCopied) 
         if (select->ListItemText(ID_TASK_LIST, i) == "BACKUP") select->ListSelect(ID_TASK_LIST, i);
     }
     Pump();
-    ASSERT_EQ(w->EditedTask(), backup);
+    ASSERT_EQ(w->EditState().Edited(), backup);
     ControlWindow* deps = Turn(DLG_TASK_DEPENDENCIES);
     deps->ListSelect(ID_DEFINED_EVENTS, 0);
     deps->ClickControl(ID_ADD_LINK);
@@ -157,13 +157,13 @@ TEST_F(TaskNotebookOnAFullDisk, AnAbandonedCopyLogsNothingAboutTheTaskItCopied) 
         qeltest::SetDataFileFault(fault);
         select->ClickControl(ID_COPY_TASK);
         Pump();
-        EXPECT_TRUE(w->EditingNewRecord());
+        EXPECT_TRUE(w->EditState().EditingOwnRecord());
         EXPECT_EQ(gLinkCount, 2);   // the copy's own link
         qeltest::SetDataFileFault(qeltest::DataFileFault::None);
         select = Turn(DLG_TASK_SELECT);
         select->ListSelect(ID_TASK_LIST, 0);
         Pump();
-        EXPECT_FALSE(w->EditingNewRecord());
+        EXPECT_FALSE(w->EditState().EditingOwnRecord());
         EXPECT_EQ(gLinkCount, 1);
         EXPECT_EQ(backup->rec.linkCount, 1);
         ASSERT_NE(backup->firstLink, nullptr);

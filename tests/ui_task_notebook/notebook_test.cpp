@@ -50,12 +50,12 @@ TEST_F(ScheduleTask, NoTaskGivesANewRecordAndItsSaveAddsIt) {
     ControlWindow* names = PageOf(DLG_TASK_NAMES);
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(names->ControlText(ID_TASK_NAME), "-- New --");
-    EXPECT_TRUE(w->EditingNewRecord());
-    EXPECT_FALSE(w->Modified());
-    EXPECT_EQ(w->EditedTask()->rec.rules.latestDate.year, 2037);
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_FALSE(w->EditState().Modified());
+    EXPECT_EQ(w->EditState().Edited()->rec.rules.latestDate.year, 2037);
     names->SetControlText(ID_TASK_NAME, "FIRST");
     Pump();
-    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_NE(w->window()->windowTitle().toStdString().find("(Changed)"), std::string::npos);
     ControlWindow* program = Turn(DLG_TASK_PROGRAM);
     program->SetControlText(ID_PROGRAM_NAME, "/bin/true");
@@ -69,8 +69,8 @@ TEST_F(ScheduleTask, NoTaskGivesANewRecordAndItsSaveAddsIt) {
     EXPECT_EQ(gTaskList->rec.jobQueueId, 1);
     EXPECT_TRUE(StoredAsIs(FileBytes(), gTaskList));
     EXPECT_NE(LogText().find("Task added: FIRST"), std::string::npos);
-    EXPECT_FALSE(w->Modified());
-    EXPECT_FALSE(w->EditingNewRecord());
+    EXPECT_FALSE(w->EditState().Modified());
+    EXPECT_FALSE(w->EditState().EditingOwnRecord());
 }
 
 TEST_F(ScheduleTask, NewTaskGoesToTheHeadWithItsLinksRenumbered) {
@@ -88,7 +88,7 @@ TEST_F(ScheduleTask, NewTaskGoesToTheHeadWithItsLinksRenumbered) {
     ControlWindow* deps = Turn(DLG_TASK_DEPENDENCIES);
     deps->ListSelect(ID_DEFINED_EVENTS, 0);
     deps->ClickControl(ID_ADD_LINK);
-    TaskNode* created = w->EditedTask();
+    TaskNode* created = w->EditState().Edited();
     ASSERT_NE(created->firstLink, nullptr);
     EXPECT_EQ(created->firstLink->rec.taskId, 0);
     const int32_t linkOffset = created->firstLink->dataOffset;
@@ -110,7 +110,7 @@ TEST_F(ScheduleTask, NewTaskGoesToTheHeadWithItsLinksRenumbered) {
 TEST_F(ScheduleTask, SaveOfAListedTaskWritesInPlace) {
     TaskNode* task = AddTask(3, "EDITME");
     ScheduleTaskWindow* w = Open();
-    EXPECT_EQ(w->EditedTask(), task);
+    EXPECT_EQ(w->EditState().Edited(), task);
     Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "changed here");
     const size_t size = FileBytes().size();
     const int32_t offset = task->dataOffset;
@@ -133,14 +133,14 @@ TEST_F(ScheduleTask, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
     }
     const EligibilityBlock stored = task->rec.rules;
     ScheduleTaskWindow* w = Open();
-    ASSERT_EQ(w->EditedTask(), task);
+    ASSERT_EQ(w->EditState().Edited(), task);
     auto* dates = dynamic_cast<RecordPage*>(Turn(DLG_TASK_DATES_TIMES));
     ASSERT_NE(dates, nullptr);
     EXPECT_EQ(dates->SpinValue(632), 1980);
     EXPECT_EQ(dates->SpinValue(635), 2060);
     Turn(DLG_TASK_WEEK_DAYS);
     EXPECT_EQ(std::memcmp(&task->rec.rules, &stored, sizeof stored), 0) << "the page turn stored nothing";
-    EXPECT_FALSE(w->Modified());
+    EXPECT_FALSE(w->EditState().Modified());
     Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "saved with its dates");
     Turn(DLG_TASK_DATES_TIMES);
     w->Command(CMD_SAVE_CHANGES);
@@ -176,8 +176,8 @@ TEST_F(ScheduleTask, CopyMarksTheNameAndSavesAtOnce) {
         Pump();
     }
     EXPECT_EQ(BoxTexts().back(), "Duplicate Task Name");
-    EXPECT_TRUE(w->EditingNewRecord());
-    EXPECT_EQ(FieldText(w->EditedTask()->rec.name), "ABC$");
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_EQ(FieldText(w->EditState().Edited()->rec.name), "ABC$");
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     EXPECT_EQ(gTaskCount, 4);
 }
@@ -200,7 +200,7 @@ TEST_F(ScheduleTask, DeleteRefusedForAWatchedTaskAndTheLastLeadsToNew) {
     EXPECT_EQ(FileBytes()[offset - 8], 'F');
     EXPECT_NE(LogText().find("Task deleted: ONLY"), std::string::npos);
     EXPECT_EQ(w->TopDialog(), DLG_TASK_NAMES);
-    EXPECT_TRUE(w->EditingNewRecord());
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
     EXPECT_EQ(PageOf(DLG_TASK_NAMES)->ControlText(ID_TASK_NAME), "-- New --");
 }
 
@@ -215,7 +215,7 @@ TEST_F(ScheduleTask, CloseWhileModifiedAsksAndAnAbandonedEditIsUndone) {
     Pump();
     EXPECT_EQ(BoxTexts().back(), "The current task has been modified but not saved. Exit anyway?");
     EXPECT_TRUE(w->window()->isVisible());
-    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->EditState().Modified());
     services_->AnswerBox(kBoxYes);
     w->window()->close();
     Pump();
@@ -228,13 +228,13 @@ TEST_F(ScheduleTask, SelectingAnotherTaskDropsTheEditsWithoutAQuestion) {
     TaskNode* second = AddTask(2, "BBB");
     TaskNode* first = AddTask(1, "AAA");
     ScheduleTaskWindow* w = Open();
-    EXPECT_EQ(w->EditedTask(), first);
+    EXPECT_EQ(w->EditState().Edited(), first);
     dynamic_cast<RecordPage*>(Turn(DLG_TASK_NAMES))->SetSpinValue(ID_PRIORITY, 9);
     Turn(DLG_TASK_SELECT)->ListSelect(ID_TASK_LIST, 1);
     Pump();
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_EQ(w->EditedTask(), second);
-    EXPECT_FALSE(w->Modified());
+    EXPECT_EQ(w->EditState().Edited(), second);
+    EXPECT_FALSE(w->EditState().Modified());
     EXPECT_EQ(first->rec.priority, 0);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ScheduleTask, AnAbandonedNewTaskGoesWithItsWrittenLinks) {
     ASSERT_EQ(gLinkCount, 1);
     const int32_t linkOffset = gLinkList->dataOffset;
     Turn(DLG_TASK_SELECT);   // selects LISTED: the new record is dropped
-    EXPECT_FALSE(w->EditingNewRecord());
+    EXPECT_FALSE(w->EditState().EditingOwnRecord());
     EXPECT_EQ(gLinkCount, 0);
     EXPECT_EQ(gLinkList, nullptr);
     EXPECT_EQ(gEventList->firstLink, nullptr);
@@ -272,7 +272,7 @@ TEST_F(ScheduleTask, UndoRestoresAndKeepsTheLinkCount) {
     EXPECT_EQ(FieldText(task->rec.description), "test task");
     EXPECT_EQ(names->ControlText(ID_TASK_DESCRIPTION), "test task");
     EXPECT_EQ(task->rec.linkCount, 1);
-    EXPECT_FALSE(w->Modified());
+    EXPECT_FALSE(w->EditState().Modified());
 }
 
 TEST_F(ScheduleTask, ATaskARequestRemovedIsNotWritten) {
@@ -291,7 +291,7 @@ TEST_F(ScheduleTask, ATaskARequestRemovedIsNotWritten) {
     Pump();
     EXPECT_EQ(FileBytes().size(), size);
     EXPECT_EQ(LogText().find("Task edited"), std::string::npos);
-    EXPECT_TRUE(w->EditingNewRecord());   // the Select page found no task and made a new one
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());   // the Select page found no task and made a new one
 }
 
 TEST_F(ScheduleTask, ControlPageKeysTurnTheRing) {
@@ -372,7 +372,7 @@ TEST_F(ScheduleTask, ValidateTaskSteps) {
     const TaskRecord saved = task->rec;
     for (const Case& c : kCases) {
         Turn(DLG_TASK_SELECT);
-        ASSERT_EQ(w->EditedTask(), task) << c.what;
+        ASSERT_EQ(w->EditState().Edited(), task) << c.what;
         task->rec = saved;
         gParms = 0;
         c.change(task->rec);
@@ -398,7 +398,7 @@ TEST_F(ScheduleTask, AFailedWriteKeepsTheTaskModifiedAndLogsNoSuccess) {
     ScheduleTaskWindow* w = Open();
     Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "will not land");
     Pump();
-    ASSERT_TRUE(w->Modified());
+    ASSERT_TRUE(w->EditState().Modified());
     // The data file can no longer be written.
     const int writable = gDataFile;
     gDataFile = open(DataPath().c_str(), O_RDONLY | O_CLOEXEC);
@@ -406,12 +406,12 @@ TEST_F(ScheduleTask, AFailedWriteKeepsTheTaskModifiedAndLogsNoSuccess) {
     w->Command(CMD_SAVE_CHANGES);
     close(gDataFile);
     gDataFile = writable;
-    EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->EditState().Modified());
     EXPECT_EQ(LogText().find("Task edited: NOWRITE"), std::string::npos);
     EXPECT_NE(w->window()->windowTitle().toStdString().find("(Changed)"), std::string::npos);
     // The next save, with the file writable again, lands.
     w->Command(CMD_SAVE_CHANGES);
-    EXPECT_FALSE(w->Modified());
+    EXPECT_FALSE(w->EditState().Modified());
     EXPECT_TRUE(StoredAsIs(FileBytes(), task));
 }
 

@@ -38,7 +38,7 @@ TEST_F(TaskRun, ATaskDefinedInTheNotebookRunsAtItsTime) {
     program->SetControlText(ID_PARAMETERS, "-c \"echo ran > ran.txt\"");
     program->SetControlText(ID_WORKING_DIRECTORY, dir_);
     w->Command(CMD_SAVE_CHANGES);
-    ASSERT_FALSE(w->Modified());
+    ASSERT_FALSE(w->EditState().Modified());
     ASSERT_EQ(gTaskCount, 1);
 
     Tick(Reading(9, 50, 0), Reading(9, 55, 0));

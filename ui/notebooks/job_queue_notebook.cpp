@@ -84,7 +84,7 @@ private:
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (gJobQueueCount == 0 || gJobQueueList == nullptr) {
             // The notebook's own new record stays while there is nothing else to show.
-            if (Notebook() == nullptr || !Notebook()->EditingOwnRecord()) PostNew();
+            if (Notebook() == nullptr || !Notebook()->EditState().EditingOwnRecord()) PostNew();
             return;
         }
         FillJobQueueListBox(ID_QUEUE_LIST, *this);
@@ -102,8 +102,8 @@ private:
         if (window == nullptr) return;
         // The record being edited selected again (a turn back to this page, Undo) keeps its
         // changes and its undo copy.
-        if (window->EditedQueue() == queue) {
-            window->SetTitle(window->Changed() ? "Changed" : nullptr);
+        if (window->EditState().Edited() == queue) {
+            window->SetTitle(window->EditState().Modified() ? "Changed" : nullptr);
             return;
         }
         window->SetJobQueueRecord(queue, false);
@@ -130,7 +130,8 @@ private:
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             source = selected_;
-            const bool exists = source != nullptr && (IsJobQueueListed(source) || (window != nullptr && window->EditedQueue() == source));
+            const bool exists = source != nullptr && (IsJobQueueListed(source) ||
+                                                      (window != nullptr && window->EditState().Edited() == source));
             if (!exists) return;
             if (CopyJobQueue(source, &copy) != 0 || copy == nullptr) return;
             MarkCopyName(copy->rec.name);
@@ -256,59 +257,47 @@ JobQueueWindow::JobQueueWindow()
 
 JobQueueWindow::~JobQueueWindow() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    // The edits are undone as a close undoes them, also for a window destroyed without one (the
+    // task window leaves them to the close).
     AbandonEdits();
     ReleaseOwnRecord();
 }
 
 void JobQueueWindow::SetUp() {
-    editing_ = nullptr;
-    changed_ = false;
+    edit_.Clear();
     FillRecordPageTable(gJobQueuePageTable, kPages, kJobQueueNotebookPages, kPageCx, kPageCy, DLG_JOBQ_SPECIAL_DAYS);
     BuildNotebook();
 }
 
-bool JobQueueWindow::EditedQueueExists() const {
-    return editing_ != nullptr && (editing_ == own_ || IsJobQueueListed(editing_));
-}
-
 void JobQueueWindow::SetTitle(const char* note) {
-    const std::string name = editing_ != nullptr ? std::string(FieldText(editing_->rec.name)) : std::string();
+    const JobQueueNode* queue = edit_.Edited();
+    const std::string name = queue != nullptr ? std::string(FieldText(queue->rec.name)) : std::string();
     SetTitleWithName(window(), 14063, "-", name.c_str(), note);
 }
 
 void JobQueueWindow::ReleaseOwnRecord() {
-    if (own_ == nullptr) return;
-    JobQueueNode* queue = own_;
-    own_ = nullptr;
-    if (editing_ == queue) editing_ = nullptr;
-    FreeNode(queue);
+    if (JobQueueNode* queue = edit_.TakeOwnRecord()) FreeNode(queue);
 }
 
 void JobQueueWindow::AbandonEdits() {
-    if (editing_ != nullptr && editing_ == own_) {
+    if (edit_.EditingOwnRecord()) {
         ReleaseOwnRecord();
-    } else if (changed_ && editing_ != nullptr && IsJobQueueListed(editing_)) {
+    } else if (edit_.Modified() && edit_.Edited() != nullptr && IsJobQueueListed(edit_.Edited())) {
         // Unsaved edits never stay live for the engine.
-        editing_->rec = undo_;
+        edit_.RestoreUndoCopy();
     }
-    changed_ = false;
+    edit_.ClearModified();
 }
 
 void JobQueueWindow::ForgetJobQueue(const JobQueueNode* queue) {
-    if (editing_ == queue) {
-        editing_ = nullptr;
-        changed_ = false;
-    }
+    edit_.Forget(queue);
     if (auto* select = dynamic_cast<JobQueueSelectPage*>(gJobQueuePageTable[0].pageWindow)) select->ForgetJobQueue(queue);
 }
 
 void JobQueueWindow::SetJobQueueRecord(JobQueueNode* queue, bool own) {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    if (queue != editing_) AbandonEdits();
-    editing_ = queue;
-    if (own) own_ = queue;
-    if (queue != nullptr) undo_ = queue->rec;
-    changed_ = false;
+    if (queue != edit_.Edited()) AbandonEdits();
+    edit_.Start(queue, own);
 }
 
 uintptr_t JobQueueWindow::UserMessageReceived(const UserMessage& message) {
@@ -321,11 +310,11 @@ uintptr_t JobQueueWindow::UserMessageReceived(const UserMessage& message) {
         return 1;
     case UM_QUERY_JOB_QUEUE_RECORD: {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        return EditedQueueExists() ? reinterpret_cast<uintptr_t>(editing_) : 0;
+        return edit_.EditedExists(&IsJobQueueListed) ? reinterpret_cast<uintptr_t>(edit_.Edited()) : 0;
     }
     case UM_JOB_QUEUE_RECORD_CHANGED:
         SetTitle("Changed");
-        changed_ = true;
+        edit_.MarkModified();
         return 0;
     case UM_TURN_TO_PAGE:
         TurnTo(message.mp1, static_cast<int>(message.mp2));
@@ -339,12 +328,11 @@ void JobQueueWindow::NotebookPageSelected(const PageSelectedNotice& notice) {
     JobQueueNode* record;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (editing_ != nullptr && !EditedQueueExists()) {
+        if (edit_.Edited() != nullptr && !edit_.EditedExists(&IsJobQueueListed)) {
             // A request removed the job queue meanwhile.
-            editing_ = nullptr;
-            changed_ = false;
+            edit_.Clear();
         }
-        record = editing_;
+        record = edit_.Edited();
     }
     TurnRecordPage(notice, reinterpret_cast<uintptr_t>(record), record != nullptr);
 }
@@ -353,9 +341,9 @@ void JobQueueWindow::UndoChanges() {
     JobQueueNode* record;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (!EditedQueueExists()) return;
-        editing_->rec = undo_;
-        record = editing_;
+        if (!edit_.EditedExists(&IsJobQueueListed)) return;
+        edit_.RestoreUndoCopy();
+        record = edit_.Edited();
     }
     // Every page reloads, the Select page too.
     const NotebookPageDef* top = TopEntry();
@@ -363,12 +351,11 @@ void JobQueueWindow::UndoChanges() {
         PostUserMessage(top->pageWindow->Handle(), UserMessage{UM_INIT, reinterpret_cast<uintptr_t>(record), 0, {}});
     }
     SetTitle(nullptr);
-    changed_ = false;
+    edit_.ClearModified();
 }
 
 void JobQueueWindow::DropRemovedRecord() {
-    editing_ = nullptr;
-    changed_ = false;
+    edit_.Clear();
     TurnTo(0, 0);
 }
 
@@ -376,35 +363,33 @@ int JobQueueWindow::Save() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (editing_ == nullptr) return 1;
-        if (!EditedQueueExists()) {
+        if (edit_.Edited() == nullptr) return 1;
+        if (!edit_.EditedExists(&IsJobQueueListed)) {
             // A request removed the listed job queue meanwhile: nothing is written.
             DropRemovedRecord();
             return 1;
         }
     }
-    if (ValidateJobQueue(editing_, this) != 0) return 1;
+    if (ValidateJobQueue(edit_.Edited(), this) != 0) return 1;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (!EditedQueueExists()) {
+        if (!edit_.EditedExists(&IsJobQueueListed)) {
             DropRemovedRecord();
             return 1;
         }
-        JobQueueNode* queue = editing_;
-        // A queue is new while it is not in the list, whatever its place in the data file.
-        const bool isNew = !IsJobQueueListed(queue);
-        const int32_t rc = isNew ? AddJobQueueDefinition(queue, ChangeSource::Dialog)
-                                 : ModifyJobQueueDefinition(queue, queue->rec, ChangeSource::Dialog);
+        JobQueueNode* queue = edit_.Edited();
+        // The own record is new while it is not in the list, whatever its place in the data
+        // file; an add that fails leaves it out of the list.
+        const int32_t rc = edit_.EditingOwnRecord() ? AddJobQueueDefinition(queue, ChangeSource::Dialog)
+                                                    : ModifyJobQueueDefinition(queue, queue->rec, ChangeSource::Dialog);
         if (rc != 0) {
-            // The failure was reported; the queue stays changed and nothing is logged as done.
-            changed_ = true;
+            // The failure was reported; the queue stays modified and nothing is logged as done.
+            edit_.MarkModified();
             return 1;
         }
-        if (isNew && own_ == queue) own_ = nullptr;
-        undo_ = queue->rec;
+        edit_.Saved();
     }
     SetTitle(nullptr);
-    changed_ = false;
     return 0;
 }
 
@@ -418,7 +403,7 @@ void JobQueueWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void JobQueueWindow::CloseRequested() {
-    CloseAfterQuestion(changed_, 14072);
+    CloseAfterQuestion(edit_.Modified(), 14072);
 }
 
 int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {

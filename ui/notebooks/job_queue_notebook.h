@@ -1,6 +1,7 @@
 // The Job Queue Configuration notebook: the window in which job queues are defined, changed,
-// copied and deleted. It keeps the job queue being edited, an undo copy of its 200 stored
-// bytes and a changed flag; its seven pages copy the record into their controls and back.
+// copied and deleted. It keeps its edit state (the job queue being edited, an undo copy of its
+// 200 stored bytes, a modified flag); its seven pages copy the record into their controls and
+// back.
 // ValidateJobQueue is the check a save runs first. Main thread.
 #pragma once
 #include <QWidget>
@@ -35,10 +36,8 @@ public:
     JobQueueWindow();
     ~JobQueueWindow() override;
 
-    JobQueueNode* EditedQueue() const { return editing_; }
-    bool Changed() const { return changed_; }
-    // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
-    bool EditingOwnRecord() const { return editing_ != nullptr && editing_ == own_; }
+    // The record being edited, the own New or Copy record and the modified flag.
+    const RecordEditState<JobQueueNode>& EditState() const { return edit_; }
 
     // Used by the Select page.
     // Makes the record being edited the job queue (own: the notebook's own New or Copy
@@ -66,15 +65,10 @@ protected:
 
 private:
     void SetUp();
-    // Whether the record being edited still exists: the own record or a listed queue.
-    bool EditedQueueExists() const;
     // Forgets the record being edited, which a request removed, and turns to the Select page.
     void DropRemovedRecord();
 
-    JobQueueNode* editing_ = nullptr;
-    JobQueueNode* own_ = nullptr;
-    JobQueueRecord undo_{};
-    bool changed_ = false;
+    RecordEditState<JobQueueNode> edit_;
 };
 
 // The checks of a save, in their order: 0 accepts the job queue, 1 refuses it (after its

@@ -1,7 +1,8 @@
 // Pieces shared by the two record notebooks (Schedule Task, Job Queue Configuration): their
-// window's page turns, Save/Undo commands and close, the page table filled from a list of pages, the Select page's controls and its selection, the marks
-// of a new record's title and a copy's name, and the warnings of a save on run rules that can
-// never let the record through. Main thread.
+// edit state, their window's page turns, Save/Undo commands and close, the page table filled
+// from a list of pages, the Select page's controls and its selection, the marks of a new
+// record's title and a copy's name, and the warnings of a save on run rules that can never let
+// the record through. Main thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +13,72 @@
 #include "ui/notebooks/record_page.h"
 
 class QWidget;
+
+// What a record notebook edits: the record being edited (a listed record, or the notebook's
+// own New or Copy record, which enters the list at its first save), the undo copy of its stored
+// bytes, and the modified flag ("(Changed)" in the title). Node is TaskNode or JobQueueNode.
+// Main thread; what reads or writes a record's bytes runs under the engine lock, as the
+// records are the engine's.
+template <class Node>
+class RecordEditState {
+public:
+    // The record being edited; nullptr before the first selection and after it went.
+    Node* Edited() const { return edited_; }
+    // Whether the record being edited changed since it was selected, undone or saved.
+    bool Modified() const { return modified_; }
+    // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
+    bool EditingOwnRecord() const { return edited_ != nullptr && edited_ == own_; }
+    // Whether the record being edited still exists: the own record, or one that listed (the
+    // list's lookup) finds. Under the engine lock.
+    bool EditedExists(bool (*listed)(const Node*)) const {
+        return edited_ != nullptr && (edited_ == own_ || listed(edited_));
+    }
+
+    // Makes node the record being edited (own: the notebook's own New or Copy record), takes
+    // its undo copy and clears the modified flag. Under the engine lock.
+    void Start(Node* node, bool own) {
+        edited_ = node;
+        if (own) own_ = node;
+        if (node != nullptr) undo_ = node->rec;
+        modified_ = false;
+    }
+    void MarkModified() { modified_ = true; }
+    void ClearModified() { modified_ = false; }
+    // No record is edited any more, and none is modified; the own record stays the notebook's.
+    void Clear() {
+        edited_ = nullptr;
+        modified_ = false;
+    }
+    // Clears the state when node, about to be released, is the record being edited.
+    void Forget(const Node* node) {
+        if (edited_ == node) Clear();
+    }
+    // Copies the undo copy back into the record being edited, which exists. Under the engine
+    // lock.
+    void RestoreUndoCopy() { edited_->rec = undo_; }
+    // After the record being edited was written: it is no longer the notebook's own (the list
+    // holds it now), its undo copy is taken again and the modified flag cleared. Under the
+    // engine lock.
+    void Saved() {
+        if (own_ == edited_) own_ = nullptr;
+        undo_ = edited_->rec;
+        modified_ = false;
+    }
+    // Gives up the own record: returns it (nullptr when there is none) for the caller to
+    // release; it is no longer the record being edited.
+    Node* TakeOwnRecord() {
+        Node* node = own_;
+        own_ = nullptr;
+        if (node != nullptr && edited_ == node) edited_ = nullptr;
+        return node;
+    }
+
+private:
+    Node* edited_ = nullptr;
+    Node* own_ = nullptr;
+    decltype(Node::rec) undo_{};
+    bool modified_ = false;
+};
 
 // The Save button of the notebook frame's title row.
 constexpr int CMD_NOTEBOOK_SAVE_BUTTON = 573;

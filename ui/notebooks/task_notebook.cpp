@@ -100,7 +100,7 @@ private:
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (gTaskCount == 0) {
             // The notebook's own new record stays while there is nothing else to show.
-            if (Notebook() == nullptr || !Notebook()->EditingNewRecord()) PostNew();
+            if (Notebook() == nullptr || !Notebook()->EditState().EditingOwnRecord()) PostNew();
             return;
         }
         FillTaskListBox(ID_TASK_LIST, *this, false);
@@ -114,7 +114,7 @@ private:
         auto* task = reinterpret_cast<TaskNode*>(index < 0 ? 0 : ListItemHandle(ID_TASK_LIST, index));
         if (task == nullptr || !IsTaskListed(task)) return;
         ScheduleTaskWindow* window = Notebook();
-        if (task != selected_ || (window != nullptr && window->EditedTask() != task)) {
+        if (task != selected_ || (window != nullptr && window->EditState().Edited() != task)) {
             selected_ = task;
             if (window != nullptr) window->SetTaskRecord(task, false);
         }
@@ -237,65 +237,61 @@ ScheduleTaskWindow::ScheduleTaskWindow()
 
 ScheduleTaskWindow::~ScheduleTaskWindow() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    // Only the own record goes: the edits of a listed task are undone by a close, not here (the
+    // job queue window undoes them in both).
     ReleaseOwnRecord();
 }
 
 void ScheduleTaskWindow::SetUp() {
-    editing_ = nullptr;
-    modified_ = false;
+    edit_.Clear();
     FillRecordPageTable(gTaskPageTable, kPages, kTaskNotebookPages, kPageCx, kPageCy, DLG_TASK_PROGRAM);
     BuildNotebook();
 }
 
-bool ScheduleTaskWindow::EditedTaskExists() const {
-    return editing_ != nullptr && (editing_ == ownNew_ || IsTaskListed(editing_));
-}
-
 void ScheduleTaskWindow::SetTitle(const char* note) {
-    const std::string name = editing_ != nullptr ? std::string(FieldText(editing_->rec.name)) : std::string();
+    const TaskNode* task = edit_.Edited();
+    const std::string name = task != nullptr ? std::string(FieldText(task->rec.name)) : std::string();
     SetTitleWithName(window(), 14062, "-", name.c_str(), note);
 }
 
 void ScheduleTaskWindow::ReleaseOwnRecord() {
-    if (ownNew_ == nullptr) return;
-    TaskNode* task = ownNew_;
-    ownNew_ = nullptr;
-    if (editing_ == task) editing_ = nullptr;
+    TaskNode* task = edit_.TakeOwnRecord();
+    if (task == nullptr) return;
     if (previous_ == task) previous_ = nullptr;
     // Its links go with it, also those already written to the data file, without a line:
     // no saved definition changes.
     DiscardUnsavedTask(task);
 }
 
+void ScheduleTaskWindow::RestoreUndoCopy() {
+    // Links were written when they were made: the count follows the chain, not the copy.
+    TaskNode* task = edit_.Edited();
+    const int16_t links = ChainLength(task);
+    edit_.RestoreUndoCopy();
+    task->rec.linkCount = links;
+}
+
 void ScheduleTaskWindow::AbandonEdits() {
-    if (editing_ != nullptr && editing_ == ownNew_) {
+    if (edit_.EditingOwnRecord()) {
         ReleaseOwnRecord();
-    } else if (modified_ && editing_ != nullptr && IsTaskListed(editing_)) {
+    } else if (edit_.Modified() && edit_.Edited() != nullptr && IsTaskListed(edit_.Edited())) {
         // Unsaved edits never stay live for the engine.
-        const int16_t links = ChainLength(editing_);
-        editing_->rec = undo_;
-        editing_->rec.linkCount = links;
+        RestoreUndoCopy();
     }
-    modified_ = false;
+    edit_.ClearModified();
 }
 
 void ScheduleTaskWindow::ForgetTask(const TaskNode* task) {
-    if (editing_ == task) {
-        editing_ = nullptr;
-        modified_ = false;
-    }
+    edit_.Forget(task);
     if (previous_ == task) previous_ = nullptr;
     if (auto* select = dynamic_cast<TaskSelectPage*>(gTaskPageTable[0].pageWindow)) select->ForgetTask(task);
 }
 
 void ScheduleTaskWindow::SetTaskRecord(TaskNode* task, bool own) {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    if (task != editing_) AbandonEdits();
-    previous_ = editing_;
-    editing_ = task;
-    if (own) ownNew_ = task;
-    if (task != nullptr) undo_ = task->rec;
-    modified_ = false;
+    if (task != edit_.Edited()) AbandonEdits();
+    previous_ = edit_.Edited();
+    edit_.Start(task, own);
 }
 
 uintptr_t ScheduleTaskWindow::UserMessageReceived(const UserMessage& message) {
@@ -308,11 +304,11 @@ uintptr_t ScheduleTaskWindow::UserMessageReceived(const UserMessage& message) {
         return 0;
     case UM_QUERY_TASK_RECORD: {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        return EditedTaskExists() ? reinterpret_cast<uintptr_t>(editing_) : 0;
+        return edit_.EditedExists(&IsTaskListed) ? reinterpret_cast<uintptr_t>(edit_.Edited()) : 0;
     }
     case UM_TASK_RECORD_CHANGED:
         SetTitle("Changed");
-        modified_ = true;
+        edit_.MarkModified();
         return 0;
     case UM_TURN_TO_PAGE:
         TurnTo(message.mp1, static_cast<int>(message.mp2));
@@ -327,37 +323,35 @@ void ScheduleTaskWindow::NotebookPageSelected(const PageSelectedNotice& notice) 
     bool store;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (editing_ != nullptr && !EditedTaskExists()) {
+        if (edit_.Edited() != nullptr && !edit_.EditedExists(&IsTaskListed)) {
             // A request removed the task meanwhile.
-            editing_ = previous_ = nullptr;
-            modified_ = false;
+            edit_.Clear();
+            previous_ = nullptr;
         }
-        record = editing_;
-        store = previous_ == editing_ && editing_ != nullptr;
+        record = edit_.Edited();
+        store = previous_ == record && record != nullptr;
     }
     TurnRecordPage(notice, reinterpret_cast<uintptr_t>(record), store);
-    previous_ = editing_;
+    previous_ = edit_.Edited();
 }
 
 void ScheduleTaskWindow::UndoChanges() {
     TaskNode* record;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (!EditedTaskExists()) return;
-        // Links were written when they were made: the count follows the chain, not the copy.
-        const int16_t links = ChainLength(editing_);
-        editing_->rec = undo_;
-        editing_->rec.linkCount = links;
-        record = editing_;
+        if (!edit_.EditedExists(&IsTaskListed)) return;
+        RestoreUndoCopy();
+        record = edit_.Edited();
     }
+    // A Select page on top is left as it is.
     SendToTopPage(UM_INIT, reinterpret_cast<uintptr_t>(record));
     SetTitle(nullptr);
-    modified_ = false;
+    edit_.ClearModified();
 }
 
 void ScheduleTaskWindow::DropRemovedRecord() {
-    editing_ = previous_ = nullptr;
-    modified_ = false;
+    edit_.Clear();
+    previous_ = nullptr;
     TurnTo(0, 0);
 }
 
@@ -365,38 +359,35 @@ void ScheduleTaskWindow::SaveChanges() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (editing_ == nullptr) return;
-        if (!EditedTaskExists()) {
+        if (edit_.Edited() == nullptr) return;
+        if (!edit_.EditedExists(&IsTaskListed)) {
             // A request removed the listed task meanwhile: nothing is written.
             DropRemovedRecord();
             return;
         }
     }
-    if (ValidateTask(editing_, this) != 0) return;
+    if (ValidateTask(edit_.Edited(), this) != 0) return;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (!EditedTaskExists()) {
+        if (!edit_.EditedExists(&IsTaskListed)) {
             DropRemovedRecord();
             return;
         }
-        TaskNode* task = editing_;
-        const bool isNew = task == ownNew_;
-        const int32_t rc = isNew ? AddTaskDefinition(task, ChangeSource::Dialog)
-                                 : ModifyTaskDefinition(task, task->rec, ChangeSource::Dialog);
+        TaskNode* task = edit_.Edited();
+        const int32_t rc = edit_.EditingOwnRecord() ? AddTaskDefinition(task, ChangeSource::Dialog)
+                                                    : ModifyTaskDefinition(task, task->rec, ChangeSource::Dialog);
         if (rc != 0) {
             // The failure was reported; the task stays modified and nothing is logged as done.
-            modified_ = true;
+            edit_.MarkModified();
             return;
         }
-        if (isNew) ownNew_ = nullptr;
-        undo_ = task->rec;
+        edit_.Saved();
     }
     SetTitle(nullptr);
-    modified_ = false;
 }
 
 void ScheduleTaskWindow::CloseRequested() {
-    CloseAfterQuestion(modified_, 14071);
+    CloseAfterQuestion(edit_.Modified(), 14071);
 }
 
 int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {

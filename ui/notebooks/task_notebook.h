@@ -1,6 +1,7 @@
 // The Schedule Task notebook: the window in which tasks are defined, changed, copied and
-// deleted. It keeps the task being edited, an undo copy of its stored bytes and a modified
-// flag; its ten pages copy the record into their controls and back. ValidateTask is the check
+// deleted. It keeps its edit state (the task being edited, an undo copy of its stored bytes, a
+// modified flag) and the task of the last page turn; its ten pages copy the record into their
+// controls and back. ValidateTask is the check
 // a save runs first. Main thread.
 #pragma once
 #include <QWidget>
@@ -32,10 +33,8 @@ public:
     ScheduleTaskWindow();
     ~ScheduleTaskWindow() override;
 
-    TaskNode* EditedTask() const { return editing_; }
-    bool Modified() const { return modified_; }
-    // Whether the record being edited is the notebook's own New or Copy record, not yet saved.
-    bool EditingNewRecord() const { return editing_ != nullptr && editing_ == ownNew_; }
+    // The record being edited, the own New or Copy record and the modified flag.
+    const RecordEditState<TaskNode>& EditState() const { return edit_; }
 
     // Used by the Select page.
     // Makes the record being edited the task (own: the notebook's own New or Copy record).
@@ -58,17 +57,16 @@ protected:
 
 private:
     void SetUp();
-    // Whether the record being edited still exists: the own new record or a listed task.
-    // Under the engine lock.
-    bool EditedTaskExists() const;
     // Forgets the record being edited, which a request removed, and turns to the Select page.
     void DropRemovedRecord();
+    // Restores the record being edited from its undo copy. Under the engine lock.
+    void RestoreUndoCopy();
 
-    TaskNode* editing_ = nullptr;
+    RecordEditState<TaskNode> edit_;
+    // The task being edited at the last page turn or before the last change of record. Only
+    // this notebook keeps it: a task page left by a turn stores into the record only when the
+    // record did not change since the page was loaded; the job queue pages always store.
     TaskNode* previous_ = nullptr;
-    TaskNode* ownNew_ = nullptr;
-    TaskRecord undo_{};
-    bool modified_ = false;
 };
 
 // The checks of a save, in their order: 0 accepts the task, 1 refuses it (after its message;
