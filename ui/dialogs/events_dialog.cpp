@@ -1,5 +1,5 @@
 // The Define Events dialog: the event and task lists, the form of the five event types, the
-// checks of the action button, and the changes it stores at once.
+// reading of the form for its checks, and the changes it stores at once.
 #include "ui/dialogs/events_dialog.h"
 
 #include <QAbstractButton>
@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "platform/pm/help.h"
 #include "resources/string_table.h"
 #include "ui/dialogs/dialog_titles.h"
+#include "ui/dialogs/event_form.h"
 #include "ui/dialogs/list_edit_dialog.h"
 #include "ui/controls/entry_controls.h"
 #include "ui/controls/list_fillers.h"
@@ -97,23 +97,24 @@ int UnitIndex(char unit) {
     return 0;
 }
 
-// The values of the form that a save stores, read before the form changes.
-struct EventForm {
-    std::string name;
-    std::string description;
-    std::string fileName;
-    int type = 0;
-    bool resetOnRun = false;
-    TaskNode* task = nullptr;
-    int32_t low = 0;
-    int32_t high = 0;
-    uint8_t criteria = 0;
-    int16_t openFor = 0;
-    CalendarDate baseDate{};
-    TimeOfDay baseTime{};
-    int32_t periodCount = 0;
-    char periodUnit = 0;
-};
+bool NamesAFile(const std::string& name) {
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    return QueryPathKind(path.data(), false) == PATH_IS_FILE;
+}
+
+// The control that gets the focus for a field the checks name.
+int ControlOf(EventField field) {
+    switch (field) {
+    case EventField::TaskList: return EventsDlgProc::kTaskList;
+    case EventField::LowCode: return EventsDlgProc::kLowCode;
+    case EventField::HighCode: return EventsDlgProc::kHighCode;
+    case EventField::FileName: return EventsDlgProc::kFileName;
+    case EventField::Criteria: return EventsDlgProc::kCriteriaFirst;
+    case EventField::OpenFor: return OPEN_FOR_BOTH;
+    default: return EventsDlgProc::kName;
+    }
+}
 
 }  // namespace
 
@@ -447,138 +448,120 @@ void EventsDlgProc::ControlNotified(int id, int code) {
 }
 
 void EventsDlgProc::Action() {
+    if (!ConfirmAction()) return;
+    EventFields fields = ReadFields();
+    if (!AcceptFields(fields)) return;
+    SaveEvent(fields);
+}
+
+// An edit needs a selected event and, with Warn on Edit, a Yes.
+bool EventsDlgProc::ConfirmAction() {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (!addMode_ && SelectedEvent() == nullptr) return;
+        if (!addMode_ && SelectedEvent() == nullptr) return false;
     }
-    if (!addMode_ && (gParms & PARMS_WARN_ON_EDIT) != 0 &&
-        ShowMessageBox(MSG_WARNING, "Are you sure you want these changes?", MB_YESNO) != MBID_YES) {
-        return;
-    }
-    auto refuse = [this](const char* message, int focus) {
-        ShowMessageBox(MSG_WARNING, message, MB_OK);
-        FocusControl(focus);
-    };
+    return addMode_ || (gParms & PARMS_WARN_ON_EDIT) == 0 ||
+           ShowMessageBox(MSG_WARNING, "Are you sure you want these changes?", MB_YESNO) == MBID_YES;
+}
 
-    EventForm form;
-    form.name = ControlText(kName).substr(0, NAME_MAX_LENGTH);
-    form.description = ControlText(kDescription);
-    form.fileName = ControlText(kFileName).substr(0, 255);
-    form.type = CheckedType();
-    form.resetOnRun = IsChecked(kResetOnRun);
-    if (form.name.empty()) return refuse("Event Name Required", kName);
-    {
-        std::unique_lock<std::recursive_mutex> hold(gEngineLock);
-        const EventNode* selected = addMode_ ? nullptr : SelectedEvent();
-        for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
-            if (event != selected && FieldText(event->rec.name) == form.name) {
-                hold.unlock();
-                return refuse("Duplicate Name", kName);
-            }
-        }
+EventFields EventsDlgProc::ReadFields() const {
+    EventFields fields;
+    fields.name = ControlText(kName).substr(0, NAME_MAX_LENGTH);
+    fields.description = ControlText(kDescription);
+    fields.fileName = ControlText(kFileName).substr(0, 255);
+    fields.type = CheckedType();
+    fields.resetOnRun = IsChecked(kResetOnRun);
+    const int index = ListSelectedIndex(kTaskList);
+    if (index >= 0) fields.task = reinterpret_cast<TaskNode*>(ListItemHandle(kTaskList, index));
+    fields.hasLow = !ControlText(kLowCode).empty();
+    fields.hasHigh = !ControlText(kHighCode).empty();
+    // Five characters of sign and digits always fit 32 bits.
+    static_cast<void>(static_cast<IntegerField*>(ControlAs<QLineEdit>(kLowCode))->ReadValue(&fields.low));
+    static_cast<void>(static_cast<IntegerField*>(ControlAs<QLineEdit>(kHighCode))->ReadValue(&fields.high));
+    if ((fields.type == EVENT_FILE_MODIFICATION || fields.type == EVENT_FILE_MISSING) && !fields.fileName.empty()) {
+        fields.fileExists = NamesAFile(fields.fileName);
     }
-    if (form.type == 0) return refuse("Invalid Event Type", kName);
+    for (int bit = 0; bit < 7; ++bit) {
+        if (IsChecked(kCriteriaFirst + bit)) fields.criteria |= static_cast<uint8_t>(1u << bit);
+    }
+    for (int button : kOpenForButtons) {
+        if (IsChecked(button)) fields.openFor = static_cast<int16_t>(button);
+    }
+    fields.baseDate = {SpinValue(kBaseMonth), SpinValue(kBaseDay), SpinValue(kBaseYear)};
+    fields.baseTime = {SpinValue(kBaseHours), SpinValue(kBaseMinutes), SpinValue(kBaseSeconds)};
+    fields.periodCount = SpinValue(kPeriodCount);
+    fields.periodUnit = kUnits[SpinValue(kPeriodUnit) % 5];
+    return fields;
+}
 
-    if (form.type == EVENT_JOB_TERMINATION) {
-        const int index = ListSelectedIndex(kTaskList);
-        if (index >= 0) form.task = reinterpret_cast<TaskNode*>(ListItemHandle(kTaskList, index));
-        if (form.task == nullptr) return refuse("Task Selection Required", kTaskList);
-        if (ControlText(kLowCode).empty()) return refuse("Minimum Return Code Required", kLowCode);
-        if (ControlText(kHighCode).empty()) return refuse("Maximum Return Code Required", kHighCode);
-        static_cast<IntegerField*>(ControlAs<QLineEdit>(kLowCode))->ReadValue(&form.low);
-        static_cast<IntegerField*>(ControlAs<QLineEdit>(kHighCode))->ReadValue(&form.high);
-        if (form.low > form.high) {
-            return refuse("Minimum Return Code Must Be Less Than Or Equal To Maximum Return Code", kLowCode);
-        }
-    }
-    if (form.type == EVENT_FILE_MODIFICATION || form.type == EVENT_FILE_MISSING) {
-        if (form.fileName.empty()) return refuse("File Name Required", kFileName);
-        std::vector<char> path(form.fileName.begin(), form.fileName.end());
-        path.push_back('\0');
-        const bool isFile = QueryPathKind(path.data(), false) == PATH_IS_FILE;
-        if (form.type == EVENT_FILE_MODIFICATION && !isFile) {
-            FocusControl(kFileName);
-            if (ShowMessageBox(MSG_WARNING, "File does not exist. Save event anyway?", MB_YESNO) == MBID_NO) return;
-        }
-        if (form.type == EVENT_FILE_MODIFICATION) {
-            for (int bit = 0; bit < 7; ++bit) {
-                if (IsChecked(kCriteriaFirst + bit)) form.criteria |= static_cast<uint8_t>(1u << bit);
-            }
-            if (form.criteria == 0) {
-                return refuse("You may select as many criteria as you like, but, you must select at least one of "
-                              "the file modification check options. (i.e. Date, Time, Size, Read Only, Hidden, "
-                              "System, Archived)",
-                              kCriteriaFirst);
-            }
-            for (int button : kOpenForButtons) {
-                if (IsChecked(button)) form.openFor = static_cast<int16_t>(button);
-            }
-            if (form.openFor == 0) return refuse("You must select either Read, Write, Both or None.", OPEN_FOR_BOTH);
-        }
-        if (form.type == EVENT_FILE_MISSING && isFile) {
-            FocusControl(kFileName);
-            if (ShowMessageBox(MSG_WARNING, "File currenty exists. Save event anyway?", MB_YESNO) == MBID_NO) return;
-        }
-    }
-    if (form.type == EVENT_PERIODIC) {
-        form.baseDate = {ControlAs<QSpinBox>(kBaseMonth)->value(), ControlAs<QSpinBox>(kBaseDay)->value(),
-                         ControlAs<QSpinBox>(kBaseYear)->value()};
-        form.baseTime = {ControlAs<QSpinBox>(kBaseHours)->value(), ControlAs<QSpinBox>(kBaseMinutes)->value(),
-                         ControlAs<QSpinBox>(kBaseSeconds)->value()};
-        form.periodCount = ControlAs<QSpinBox>(kPeriodCount)->value();
-        form.periodUnit = kUnits[ControlAs<QSpinBox>(kPeriodUnit)->value() % 5];
-    }
+int EventsDlgProc::SpinValue(int id) const {
+    return ControlAs<QSpinBox>(id)->value();
+}
 
+// Runs the checks of the form and shows what the first one finds: a refusal, or a question
+// about the file whose Yes lets the later checks run. True when the form may be saved.
+bool EventsDlgProc::AcceptFields(const EventFields& fields) {
+    FormProblem problem = CheckFields(fields, false);
+    if (problem.question) {
+        FocusControl(ControlOf(problem.focus));
+        if (ShowMessageBox(MSG_WARNING, problem.message, MB_YESNO) == MBID_NO) return false;
+        problem = CheckFields(fields, true);
+    }
+    if (problem.message == nullptr) return true;
+    Refuse(problem.message, ControlOf(problem.focus));
+    return false;
+}
+
+FormProblem EventsDlgProc::CheckFields(const EventFields& fields, bool fileAnswered) const {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    return CheckEventFields(fields, gEventList, addMode_ ? nullptr : SelectedEvent(), fileAnswered);
+}
+
+void EventsDlgProc::Refuse(const char* message, int focus) {
+    ShowMessageBox(MSG_WARNING, message, MB_OK);
+    FocusControl(focus);
+}
+
+// Adds the event or changes the selected one, and shows it in the list. The task of a Job
+// Termination event or the edited event may have gone meanwhile.
+void EventsDlgProc::SaveEvent(const EventFields& fields) {
     std::unique_lock<std::recursive_mutex> hold(gEngineLock);
     EventNode* event = nullptr;
     if (!addMode_) {
         event = SelectedEvent();
         if (event == nullptr) return;   // removed by a request meanwhile
     }
-    if (form.type == EVENT_JOB_TERMINATION && !IsTaskListed(form.task)) {
+    if (fields.type == EVENT_JOB_TERMINATION && !IsTaskListed(fields.task)) {
         hold.unlock();
         FillTaskListBox(kTaskList, *this, true);
-        return refuse("Task Selection Required", kTaskList);
+        return Refuse("Task Selection Required", kTaskList);
     }
-    // Every field the type does not use is zero; the file name of a type without a file is
-    // blanks.
-    EventRecord rec{};
-    SetFieldText(rec.name, form.name);
-    SetFieldText(rec.description, form.description);
-    rec.type = static_cast<int16_t>(form.type);
-    rec.resetOnRun = form.resetOnRun ? 1 : 0;
-    if (form.type == EVENT_FILE_MODIFICATION || form.type == EVENT_FILE_MISSING) {
-        SetFieldText(rec.fileSpec, form.fileName);
-    } else {
-        std::memset(rec.fileSpec, ' ', sizeof rec.fileSpec - 1);
-    }
-    switch (form.type) {
-    case EVENT_JOB_TERMINATION:
-        rec.taskId = form.task->rec.id;
-        rec.lowReturnCode = form.low;
-        rec.highReturnCode = form.high;
-        break;
-    case EVENT_FILE_MODIFICATION:
-        rec.changeCriteria = form.criteria;
-        rec.availability = form.openFor;
+    EventRecord rec = EventRecordFrom(fields);
+    if (fields.type == EVENT_FILE_MODIFICATION) {
         // The file check compares its readings with this entry; a missing file leaves it zero.
-        FindFirstMatch(form.fileName, FindWhat::Files, &rec.snapshot);
-        break;
-    case EVENT_PERIODIC:
-        rec.baseDate = form.baseDate;
-        rec.baseTime = form.baseTime;
-        rec.periodCount = form.periodCount;
-        rec.periodUnit = form.periodUnit;
-        break;
-    default:
-        break;
+        static_cast<void>(FindFirstMatch(fields.fileName, FindWhat::Files, &rec.snapshot));
     }
-    // The timer thread follows the event as saved. A failed write was reported by the writer:
-    // the events stay as they were and the form keeps what was entered.
     bool timerFailed = false;
-    const int32_t rc = addMode_ ? AddEventDefinition(rec, ChangeSource::Dialog, &event, &timerFailed)
-                                : ModifyEventDefinition(event, rec, &timerFailed);
-    if (rc != 0) return;
+    if (StoreEvent(rec, &event, &timerFailed) != 0) return;
+    const int line = ShowSavedEvent(fields.name, event);
+    hold.unlock();
+
+    ListSelect(kEventList, -1);
+    ListSelect(kEventList, line);
+    if (timerFailed) ReportTimerNotStarted(fields.name);
+}
+
+// The one change of the definitions an action makes. A failed write was reported by the
+// writer: the events stay as they were and the form keeps what was entered. Under the engine
+// lock.
+int32_t EventsDlgProc::StoreEvent(const EventRecord& rec, EventNode** event, bool* timerFailed) {
+    if (addMode_) return AddEventDefinition(rec, ChangeSource::Dialog, event, timerFailed);
+    return ModifyEventDefinition(*event, rec, timerFailed);
+}
+
+// After an add the form is cleared for the next event; after an edit the old line goes. The
+// saved event's new line is returned. Under the engine lock.
+int EventsDlgProc::ShowSavedEvent(const std::string& name, EventNode* event) {
     if (addMode_) {
         ShowCount(kEventCount, gEventCount);
         ClearTexts();
@@ -589,18 +572,16 @@ void EventsDlgProc::Action() {
         ListDelete(kEventList, ListSelectedIndex(kEventList));
         FocusControl(kEventList);
     }
-    const int line = ListInsertSorted(kEventList, form.name, reinterpret_cast<uintptr_t>(event));
-    hold.unlock();
+    return ListInsertSorted(kEventList, name, reinterpret_cast<uintptr_t>(event));
+}
 
-    ListSelect(kEventList, -1);
-    ListSelect(kEventList, line);
-    if (timerFailed) {
-        char report[kLogLineSize];
-        FormatErrorReportName(report, sizeof report, kMsgTimerNotStarted, form.name.c_str(), MODULE_QELDLG8,
-                              __LINE__);
-        WriteLogLine(report);
-        ShowMessageBox(MSG_ERROR, report, MB_OK);
-    }
+// The definitions module starts, replaces and ends the timer thread of a periodic event as it
+// is saved; the dialog reports a thread that could not be started.
+void EventsDlgProc::ReportTimerNotStarted(const std::string& name) {
+    char report[kLogLineSize];
+    FormatErrorReportName(report, sizeof report, kMsgTimerNotStarted, name.c_str(), MODULE_QELDLG8, __LINE__);
+    WriteLogLine(report);
+    ShowMessageBox(MSG_ERROR, report, MB_OK);
 }
 
 void EventsDlgProc::Delete() {

@@ -1,16 +1,21 @@
 // The Define Events dialog (303): lists, adds, changes and deletes events of the five types,
-// shows the controls of the chosen type only, checks the form before it stores anything, takes
-// the snapshot of a watched file, runs the timer thread of a periodic event and removes the
-// dependencies of an event it deletes. Every change is stored at once; Cancel undoes nothing.
+// shows the controls of the chosen type only, checks the form before it stores anything and
+// takes the snapshot of a watched file. Every change is stored at once through the definitions
+// module, which also runs the timer thread of a periodic event and removes the dependencies of
+// an event that goes; Cancel undoes nothing. Main thread.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "platform/pm/qel_dialog.h"
 #include "ui/dialogs/list_edit_dialog.h"
 
 class QWidget;
+struct EventFields;
 struct EventNode;
+struct EventRecord;
+struct FormProblem;
 struct TaskNode;
 
 class EventsDlgProc : public QelDialog {
@@ -78,7 +83,18 @@ private:
     void LimitBaseDay();
     int CheckedType() const;
     EventNode* SelectedEvent() const;
+    // The action button: confirmed, read, checked, then stored.
     void Action();
+    bool ConfirmAction();
+    EventFields ReadFields() const;
+    int SpinValue(int id) const;
+    bool AcceptFields(const EventFields& fields);
+    FormProblem CheckFields(const EventFields& fields, bool fileAnswered) const;
+    void Refuse(const char* message, int focus);
+    void SaveEvent(const EventFields& fields);
+    [[nodiscard]] int32_t StoreEvent(const EventRecord& rec, EventNode** event, bool* timerFailed);
+    int ShowSavedEvent(const std::string& name, EventNode* event);
+    void ReportTimerNotStarted(const std::string& name);
     void Delete();
     void ToggleMode();
 
