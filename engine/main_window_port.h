@@ -14,15 +14,17 @@ public:
     virtual ~MainWindowPort() = default;
 
     // Sets up the application (Presentation Manager) and the main thread's message queue.
+    // Returns 0: an application that cannot be made ends the process.
     virtual int InitializeApplication(int& argc, char** argv) = 0;
 
     // The screen size in pixels.
     virtual void ScreenSize(int16_t* cx, int16_t* cy) = 0;
 
-    // Registers the custom entry controls: 0, or a nonzero code when they cannot be had.
-    virtual int RegisterCustomControls() = 0;
+    // Registers the custom entry controls: 0, or a negative code when they cannot be had.
+    [[nodiscard]] virtual int RegisterCustomControls() = 0;
 
     // Creates the main window (frame, menu, client area) with its title, not yet shown.
+    // Returns 0: a window that cannot be made ends the process.
     virtual int CreateMainWindow(const char* title) = 0;
 
     // Creates the help instance: HELP_CREATED, HELP_NOT_CREATED or HELP_REPORTED_ERROR.

@@ -122,7 +122,10 @@ int OpenStartupLog() {
         ReportStep(kMsgOpeningLog, -fd, __LINE__, false);
         return QEL_EXIT_LOG_OPEN;
     }
-    SwapLogFile(fd);
+    // No log is open before the start's own; one left by an earlier run in this process goes.
+    if (const int previous = SwapLogFile(fd); previous >= 0) {
+        CloseFile(previous);
+    }
     if (fellBack) {
         WriteLogLine(QelString(kMsgIllegalLogName).c_str());
         WarningBox(QelString(kMsgIllegalLogName).c_str());
@@ -260,7 +263,9 @@ void PlaceMainWindow() {
 
 // The close steps after the loop.
 void CloseAfterLoop() {
-    RegisterWithSentrex(SX_DEREGISTER, &gSentrexRecord);
+    // A deregistration that fails (the service ended meanwhile, say) leaves the close nothing
+    // to do about it.
+    (void)RegisterWithSentrex(SX_DEREGISTER, &gSentrexRecord);
     if (gLogFile >= 0) {
         WriteLogLine(QelString(kMsgShutdown).c_str());
     }
@@ -305,9 +310,10 @@ int RunStart(int argc, char** argv) {
     std::atexit(MainExitRoutine);
     // The start-up copy of the data file, kept when one is there already. Only the instance
     // that holds the semaphore takes it: a second start must leave the running one's files
-    // alone.
+    // alone. The copy is a safeguard only: without it (no data file yet, a full disk) the
+    // start goes on.
     if (semRc == 0) {
-        CopyFile(kDataFileName, kStartupCopyName, false);
+        (void)CopyFile(kDataFileName, kStartupCopyName, false);
     }
     // The application comes before any box, so that the boxes below can be shown.
     gWindow->InitializeApplication(argc, argv);
@@ -332,7 +338,9 @@ int RunStart(int argc, char** argv) {
     // file beside it; it goes before the profile is read.
     RemoveAbandonedProfileFiles(kProfileName);
     gOwnedProfile = std::make_unique<Profile>();
-    gOwnedProfile->Open(kProfileName);
+    // A QEL.INI that cannot be read leaves the defaults in place, and the profile then refuses
+    // every write, so the file is never overwritten with them.
+    (void)gOwnedProfile->Open(kProfileName);
     gHini = gOwnedProfile.get();
     LoadSettings();
     // The options override the settings in memory (QEL.INI keeps its own values).
@@ -343,7 +351,7 @@ int RunStart(int argc, char** argv) {
     }
     // The custom controls, which the dialogs and notebooks need.
     if (const int rc = gWindow->RegisterCustomControls(); rc != 0) {
-        ReportStep(kMsgCustomControls, rc, __LINE__, true);
+        ReportStep(kMsgCustomControls, -rc, __LINE__, true);
         return QEL_EXIT_CUSTOM_CONTROLS;
     }
     // The main window, which takes the boxes that worker threads ask for.
@@ -430,14 +438,17 @@ int QelMain(int argc, char** argv, MainWindowPort& window) {
     // The end of the user's session (SIGTERM, SIGHUP) stops the scheduler as the stop request
     // does, without the Exit question: nobody is left to answer it. A signal that comes during
     // the start waits until the message loop runs.
-    InstallSessionEndSignals();
+    // Without the handlers (no descriptor was left for their pipe) a signal ends the process
+    // as it does by default; the scheduler runs all the same.
+    (void)InstallSessionEndSignals();
     // A failed start leaves what it created to the end of the process.
     const int rc = RunStart(argc, argv);
     if (rc != 0) {
         RemoveSessionEndSignals();
         return rc;
     }
-    WatchSessionEnd([] {
+    // Fails only when the handlers could not be installed, which the start went on without.
+    (void)WatchSessionEnd([] {
         UserMessage stop;
         stop.msg = UM_STOP;
         PostUserMessage(MainWindowHandle(), std::move(stop));
@@ -485,8 +496,10 @@ bool StopWorkerThreads() {
             sem->post();
         }
     }
+    // The empty element wakes the request server; a queue that is closed already has no
+    // server left waiting on it.
     if (InputQueue* queue = gInputQueue.load(); queue != nullptr) {
-        queue->write(0, 0, 0, nullptr);
+        (void)queue->write(0, 0, 0, nullptr);
     }
     if (gTerminationQueue != nullptr) {
         gTerminationQueue->writeEmpty();

@@ -57,7 +57,7 @@ bool SetSentrexText(char (&field)[N], std::string_view text);
 // probes. Returns one of the SX_RC_ codes; the probe's return code is stored in the record's
 // result field when the result is SX_RC_NOT_ACTIVE or SX_RC_PROBE_FAILED. A null record gives
 // SX_RC_PROBE_FAILED.
-int32_t RegisterWithSentrex(int32_t operation, SentrexRegistration* registration);
+[[nodiscard]] int32_t RegisterWithSentrex(int32_t operation, SentrexRegistration* registration);
 
 // 0 when the flag word is consistent, else SX_RC_BAD_FLAGS.
 int32_t CheckSentrexFlags(uint32_t flags);

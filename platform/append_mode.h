@@ -3,4 +3,4 @@
 #pragma once
 
 // Sets append mode on the descriptor: 0, or a negated OS/2 number (platform/file_error.h).
-int SetAppendMode(int fd);
+[[nodiscard]] int SetAppendMode(int fd);

@@ -26,7 +26,7 @@ void PackFatDateTime(time_t when, uint16_t* fatDate, uint16_t* fatTime);
 // this user cannot write it (access W_OK) and 0x10 for a directory; the name length and the
 // name itself, the last component of path, zero-filled to its 257 bytes.
 // 0, or a negated OS/2 number (see platform/file_error.h); the entry is all zero after a failure.
-int FillDirEntry(const std::string& path, FILEFINDBUF3* entry);
+[[nodiscard]] int FillDirEntry(const std::string& path, FILEFINDBUF3* entry);
 
 // Which entries a lookup may find.
 enum class FindWhat {
@@ -43,5 +43,5 @@ enum class FindWhat {
 // 0; -ERROR_NO_MORE_FILES when the directory holds no match; -ERROR_FILE_NOT_FOUND when
 // a search path without wildcards names nothing; -ERROR_PATH_NOT_FOUND when the directory is
 // missing; another negated number for other failures. The entry is all zero after a failure.
-int FindFirstMatch(const std::string& searchPath, FindWhat what, FILEFINDBUF3* entry,
-                   std::string* foundPath = nullptr);
+[[nodiscard]] int FindFirstMatch(const std::string& searchPath, FindWhat what, FILEFINDBUF3* entry,
+                                 std::string* foundPath = nullptr);

@@ -38,29 +38,29 @@ struct FileOpenMode {
 // ERROR_ACCESS_DENIED. Only regular files are opened (a FIFO or device is access denied), so no
 // open ever waits. A file to be replaced is emptied only after its lock is taken, so a refused
 // open never touches the file. *created (when given) tells whether this open made the file.
-int OpenFile(const std::string& path, const FileOpenMode& mode, bool* created = nullptr);
+[[nodiscard]] int OpenFile(const std::string& path, const FileOpenMode& mode, bool* created = nullptr);
 
 // Reads up to size bytes (fewer only at the end of the file): the count or a negated number.
-int64_t ReadFile(int fd, void* buffer, size_t size);
+[[nodiscard]] int64_t ReadFile(int fd, void* buffer, size_t size);
 
 // Reads exactly size bytes: 0, -ERROR_HANDLE_EOF when the file ends first, or a negated number.
-int ReadFileExactly(int fd, void* buffer, size_t size);
+[[nodiscard]] int ReadFileExactly(int fd, void* buffer, size_t size);
 
 // Writes all size bytes: 0 or a negated number (ERROR_DISK_FULL when the disk is full).
-int WriteFile(int fd, const void* data, size_t size);
+[[nodiscard]] int WriteFile(int fd, const void* data, size_t size);
 
 // Moves the file pointer (SEEK_SET, SEEK_CUR, SEEK_END): the new offset or a negated number.
-int64_t SeekFile(int fd, int64_t offset, int whence);
+[[nodiscard]] int64_t SeekFile(int fd, int64_t offset, int whence);
 
 // The size of an open file in bytes, or a negated number.
-int64_t FileSize(int fd);
+[[nodiscard]] int64_t FileSize(int fd);
 
 // Cuts the file back (or extends it with zeros) to size bytes: 0 or a negated number.
-int TruncateFile(int fd, int64_t size);
+[[nodiscard]] int TruncateFile(int fd, int64_t size);
 
 // Writes the file's data to the disk (fdatasync), for the points where the system asks for a
 // write-through file to be on disk: 0 or a negated number.
-int FlushFile(int fd);
+[[nodiscard]] int FlushFile(int fd);
 
 // Closes the descriptor (its lock goes with it): 0, -ERROR_INVALID_HANDLE for a descriptor that
 // is not open, or a negated number.
@@ -69,7 +69,7 @@ int CloseFile(int fd);
 // Copies source to target. Without replace an existing target is kept and the result is
 // -ERROR_FILE_EXISTS. The copy is written beside the target under a temporary name and put in
 // place in one step, so a copy cut short never stands under the target's name.
-int CopyFile(const std::string& source, const std::string& target, bool replace);
+[[nodiscard]] int CopyFile(const std::string& source, const std::string& target, bool replace);
 
 // Whether two names lead to one file: the same device and inode, or (for a file not made yet)
 // the same last component in the same directory.
@@ -84,9 +84,9 @@ int DeleteFile(const std::string& path);
 // Whether another open file description (of any process, this one included) holds a lock on
 // path that keeps writers out, as a running scheduler does on QEL.DAT: 1 locked, 0 free, or a
 // negated number when the file cannot be asked (missing: -ERROR_FILE_NOT_FOUND). Takes nothing.
-int QueryFileLocked(const std::string& path);
+[[nodiscard]] int QueryFileLocked(const std::string& path);
 
 // The "file is free" test of the file check: the file can be opened for reading and writing
 // and nobody holds a lock on it. 0 free; -ERROR_SHARING_VIOLATION when locked; another negated
 // number when it cannot be opened. The file is closed again at once.
-int CheckFileIsFree(const std::string& path);
+[[nodiscard]] int CheckFileIsFree(const std::string& path);

@@ -93,8 +93,8 @@ public:
     // caller proves that it holds the scheduler's single-instance semaphore, so a socket file
     // left by a crash can be replaced safely. 0; IPC_NOT_HELD when mainSem holds nothing;
     // IPC_BAD_ARGUMENT when the queue was opened before; otherwise a negative code and *why.
-    int create(const NamedEventSem& mainSem, std::string* why = nullptr,
-               std::string_view os2Name = kInputQueueName);
+    [[nodiscard]] int create(const NamedEventSem& mainSem, std::string* why = nullptr,
+                             std::string_view os2Name = kInputQueueName);
 
     void setLogHook(QueueLogHook hook);
 
@@ -102,12 +102,12 @@ public:
     // element). The queue shares the block until the element is answered or dropped, so a
     // sender that stops meanwhile never frees a queued block. 0; IPC_BAD_ARGUMENT for a
     // priority over 15; IPC_CLOSED when the queue is not open.
-    int write(uint32_t requestWord, uint32_t length, uint32_t priority,
-              std::shared_ptr<RequestBlock> block);
+    [[nodiscard]] int write(uint32_t requestWord, uint32_t length, uint32_t priority,
+                            std::shared_ptr<RequestBlock> block);
 
     // Takes the next element, waiting until one arrives, timeoutMs passes (negative: no
     // limit) or the queue is closed. 0, IPC_TIMEOUT or IPC_CLOSED.
-    int read(QueueElement& out, int timeoutMs = -1);
+    [[nodiscard]] int read(QueueElement& out, int timeoutMs = -1);
 
     // Stores the answer in the element's copy and in the sender's block, as an atomic 32-bit
     // write: for a remote element in its shared block (then its mapping and connection are
@@ -118,7 +118,7 @@ public:
     // For in-process senders: waits until the block's result word is no longer RC_PENDING
     // (0, *result set), the queue is closed or not open (IPC_CLOSED), or timeoutMs passes
     // (IPC_TIMEOUT; negative: no limit).
-    int waitForAnswer(const RequestBlock& block, int32_t* result, int timeoutMs = -1);
+    [[nodiscard]] int waitForAnswer(const RequestBlock& block, int32_t* result, int timeoutMs = -1);
 
     // Stops accepting, removes the socket file, and drops every queued element, closing its
     // connection so that every waiting sender is released. Later writes fail; readers and

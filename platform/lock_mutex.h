@@ -19,11 +19,11 @@ public:
 
     // Creates the mutex, owned by this handle when owned is set: 0, ERROR_DUPLICATE_NAME (285)
     // when it exists already, a negative code otherwise (*why says why).
-    int create(std::string_view os2Name, bool owned, std::string* why = nullptr);
+    [[nodiscard]] int create(std::string_view os2Name, bool owned, std::string* why = nullptr);
 
     // Takes ownership, waiting at most timeoutMs (0: do not wait): 0, IPC_TIMEOUT, or a
     // negative code. Requests by the owning handle nest and need as many releases.
-    int request(int timeoutMs);
+    [[nodiscard]] int request(int timeoutMs);
 
     // Gives one level of ownership back: 0, or IPC_NOT_OWNER.
     int release();
@@ -40,5 +40,5 @@ private:
 
 // What another process sees of a mutex, taking nothing: *exists and *owned are set, the
 // result is 0, or negative when it cannot be asked.
-int QueryNamedMutexSem(std::string_view os2Name, bool* exists, bool* owned,
-                       std::string* why = nullptr);
+[[nodiscard]] int QueryNamedMutexSem(std::string_view os2Name, bool* exists, bool* owned,
+                                     std::string* why = nullptr);

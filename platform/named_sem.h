@@ -23,7 +23,7 @@ public:
     // another holder has it (another process, or another handle of this one); a negative code
     // otherwise, with a sentence in *why. A handle that holds a semaphore already gives
     // IPC_BAD_ARGUMENT.
-    int create(std::string_view os2Name, std::string* why = nullptr);
+    [[nodiscard]] int create(std::string_view os2Name, std::string* why = nullptr);
 
     // Gives the semaphore up (it then no longer exists): 0, or IPC_NOT_HELD when the handle
     // holds nothing.
@@ -39,4 +39,4 @@ private:
 
 // Asks whether the semaphore exists, taking nothing (so a probe never races a holder that is
 // starting): 1 exists, 0 does not, negative when it cannot be asked (*why says why).
-int QueryNamedEventSem(std::string_view os2Name, std::string* why = nullptr);
+[[nodiscard]] int QueryNamedEventSem(std::string_view os2Name, std::string* why = nullptr);

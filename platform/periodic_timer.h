@@ -24,10 +24,10 @@ public:
 
     // Posts sem every intervalMs from now on, first after one interval. A running timer is
     // stopped first. The semaphore must outlive the timer (or its stop()).
-    int start(EventSem& sem, uint32_t intervalMs);
+    [[nodiscard]] int start(EventSem& sem, uint32_t intervalMs);
 
     // The next post comes intervalMs after this call, and every intervalMs after that.
-    int changeInterval(uint32_t intervalMs);
+    [[nodiscard]] int changeInterval(uint32_t intervalMs);
 
     // No post arrives after stop() returns. Stopping a stopped timer does nothing.
     void stop();

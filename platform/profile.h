@@ -36,7 +36,7 @@ public:
     // Reads the profile at path; a missing file is an empty profile, created by the first
     // write. 0, or a negated OS/2 number when the file exists but cannot be read (the profile
     // is then empty and refuses writes, so the file is never overwritten).
-    int Open(const std::string& path);
+    [[nodiscard]] int Open(const std::string& path);
 
     const std::string& path() const { return path_; }
 
@@ -61,14 +61,14 @@ public:
     int32_t QueryInt(const std::string& app, const std::string& key, int32_t defaultValue) const;
 
     // Writes a string value (replacing the key's value of either kind) and the file.
-    int WriteString(const std::string& app, const std::string& key, const std::string& value);
+    [[nodiscard]] int WriteString(const std::string& app, const std::string& key, const std::string& value);
 
     // Writes a binary value of size bytes and the file.
-    int WriteData(const std::string& app, const std::string& key, const void* data, size_t size);
+    [[nodiscard]] int WriteData(const std::string& app, const std::string& key, const void* data, size_t size);
 
     // Removes a key (a section left without keys goes too) and writes the file. A missing key
     // is no error.
-    int DeleteKey(const std::string& app, const std::string& key);
+    [[nodiscard]] int DeleteKey(const std::string& app, const std::string& key);
 
 private:
     struct Value {

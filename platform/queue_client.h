@@ -23,7 +23,7 @@ public:
     // input queue and makes a zero-filled block. 0, RC_NOT_ACTIVE, RC_RUNNING_TEST_FAILED,
     // RC_QUEUE_OPEN_FAILED, RC_ALLOC_MEMORY_FAILED or RC_GIVE_MEMORY_FAILED (the block could
     // not be sealed for handing over).
-    int open(std::string_view semName = kMainSemName, std::string_view queueName = kInputQueueName);
+    [[nodiscard]] int open(std::string_view semName = kMainSemName, std::string_view queueName = kInputQueueName);
 
     // The block to fill between open() and sendAndWait(); nullptr before a successful open.
     RequestBlock* block() { return block_.block(); }
@@ -33,7 +33,7 @@ public:
     // word is read once more: an answer there is returned, else RC_NOT_ACTIVE. 0 with *result
     // set; RC_QUEUE_WRITE_FAILED (also for a priority outside 0 to 15); RC_NOT_ACTIVE; or
     // IPC_TIMEOUT when timeoutMs (negative: no limit) passes first.
-    int sendAndWait(int32_t priority, int32_t* result, int timeoutMs = -1);
+    [[nodiscard]] int sendAndWait(int32_t priority, int32_t* result, int timeoutMs = -1);
 
     // Hangs up and releases the block: 0, or RC_QUEUE_CLOSE_FAILED.
     int close();

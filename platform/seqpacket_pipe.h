@@ -23,12 +23,12 @@ public:
 
     // Owner: creates the pipe and listens. A socket file that nobody listens on (left by a
     // crash) is replaced; one that answers gives IPC_BUSY. 0 or a negative code with *why.
-    int create(std::string_view os2Name, std::string* why = nullptr);
+    [[nodiscard]] int create(std::string_view os2Name, std::string* why = nullptr);
 
     // Owner: waits at most timeoutMs for one peer and makes it the partner. A peer of another
     // user is refused and the wait goes on. 0, IPC_TIMEOUT, IPC_BAD_ARGUMENT when a partner is
     // connected already, or a negative code.
-    int connect(int timeoutMs);
+    [[nodiscard]] int connect(int timeoutMs);
 
     // Owner: hangs up on the partner; the pipe keeps listening. 0, or IPC_NOT_HELD.
     int disconnect();
@@ -36,19 +36,19 @@ public:
     // Client: connects to another program's pipe, waiting at most timeoutMs when its backlog
     // is full. A pipe that does not exist fails at once (-ENOENT, or -ECONNREFUSED when nobody
     // listens). 0 or a negative code with *why.
-    int open(std::string_view os2Name, int timeoutMs, std::string* why = nullptr);
+    [[nodiscard]] int open(std::string_view os2Name, int timeoutMs, std::string* why = nullptr);
 
     // One message. 0; IPC_TIMEOUT; IPC_PEER_GONE; IPC_NOT_HELD without a partner.
-    int write(const void* data, size_t size, int timeoutMs);
+    [[nodiscard]] int write(const void* data, size_t size, int timeoutMs);
 
     // One message into buffer: 0 with *received; IPC_MESSAGE_TRUNCATED when the message was
     // longer than capacity (the first capacity bytes are kept, the rest is lost);
     // IPC_PEER_GONE when the partner hung up; IPC_TIMEOUT.
-    int read(void* buffer, size_t capacity, size_t* received, int timeoutMs);
+    [[nodiscard]] int read(void* buffer, size_t capacity, size_t* received, int timeoutMs);
 
     // write, then read, within one time-out for the whole.
-    int transact(const void* data, size_t size, void* buffer, size_t capacity, size_t* received,
-                 int timeoutMs);
+    [[nodiscard]] int transact(const void* data, size_t size, void* buffer, size_t capacity, size_t* received,
+                               int timeoutMs);
 
     // Ends the pipe; the owner's socket file is removed. 0, or IPC_NOT_HELD for an empty pipe.
     int close();

@@ -38,7 +38,7 @@ public:
 
     // Makes a zero-filled block. 0; -errno when the memory cannot be had (memfd, size, map);
     // IPC_SEAL_FAILED when the seals cannot be set.
-    int create();
+    [[nodiscard]] int create();
 
     RequestBlock* block() { return block_; }
     int fd() const { return fd_; }
@@ -62,7 +62,7 @@ public:
     // Takes the descriptor (closed on every path) and maps it when it is a memfd sealed against
     // shrinking and growing whose size is exactly kRequestBlockSize: 0, or IPC_BAD_MESSAGE with
     // the failed check in *why.
-    int adopt(int fd, std::string* why);
+    [[nodiscard]] int adopt(int fd, std::string* why);
 
     // Copies the sender's block into memory of this process.
     void copyTo(RequestBlock& copy) const;

@@ -20,8 +20,8 @@ enum class StaleSocket {
 // Binds a close-on-exec, non-blocking SOCK_SEQPACKET socket at the object's file (mode 0600)
 // and listens. A file of that name that is no socket is never removed (-EEXIST). Returns the
 // descriptor, or a negative code with *why.
-int ListenAtObject(std::string_view os2Name, int backlog, StaleSocket stale, SocketFile& file,
-                   std::string* why);
+[[nodiscard]] int ListenAtObject(std::string_view os2Name, int backlog, StaleSocket stale, SocketFile& file,
+                                 std::string* why);
 
 // Removes the socket file unless something else has taken its name meanwhile.
 void RemoveSocketFile(const SocketFile& file);

@@ -111,7 +111,7 @@ double Median(std::vector<double> values) {
 double TimeRead(int fd, size_t size) {
     const auto start = std::chrono::steady_clock::now();
     auto* bytes = static_cast<uint8_t*>(std::malloc(size));
-    SeekFile(fd, 0, SEEK_SET);
+    (void)SeekFile(fd, 0, SEEK_SET);   // a failed seek shows as a short read below
     size_t total = 0;
     for (int64_t n; total < size && (n = ReadFile(fd, bytes + total, size - total)) > 0;) total += static_cast<size_t>(n);
     const auto end = std::chrono::steady_clock::now();
@@ -124,7 +124,7 @@ double TimeRead(int fd, size_t size) {
 // alone, with no memory to fill; the measure of the cache-hot ratio.
 double TimeReadThroughPiece(int fd, std::vector<uint8_t>& piece) {
     const auto start = std::chrono::steady_clock::now();
-    SeekFile(fd, 0, SEEK_SET);
+    (void)SeekFile(fd, 0, SEEK_SET);   // the file was just written and read through this descriptor
     for (int64_t n; (n = ReadFile(fd, piece.data(), piece.size())) > 0;) {
     }
     return Seconds(std::chrono::steady_clock::now() - start);

@@ -35,13 +35,13 @@ int32_t IsBusinessWeekday(int16_t weekday);
 // from the two (yearDigits 2) or four (any other value) digits after the second '/'; time
 // 00:00:00.00, time zone -1, weekday 0. The text is read within its field; 0, or
 // DATE_BAD_LAYOUT (the reading is left as it is) when a separator or digit is missing.
-int32_t ParseDateToDateTime(const char* text, size_t fieldSize, DATETIME* reading, int32_t yearDigits);
+[[nodiscard]] int32_t ParseDateToDateTime(const char* text, size_t fieldSize, DATETIME* reading, int32_t yearDigits);
 
 // For an MM/DD/YYYY text (read within its field): the weekday 0-6 when the date is a business
 // day, NOT_A_BUSINESS_DAY when its weekday is not in BUS DAYS or it is a holiday, RC_INVALID_DATE
 // (-76) when it is not exactly 10 characters, is no date, or lies outside the years 1970-2037,
 // whose weekdays the calendar arithmetic cannot tell.
-int32_t CheckBusinessDay(const char* text, size_t fieldSize);
+[[nodiscard]] int32_t CheckBusinessDay(const char* text, size_t fieldSize);
 
 // The special days of a date (SPECIAL_DAY_* bits), by its day, month and year.
 uint8_t SpecialDaysOf(const DATETIME& today);
@@ -51,10 +51,10 @@ uint8_t SpecialDaysOf(const DATETIME& today);
 void ComputeSpecialDays();
 
 template <size_t N>
-int32_t ParseDateToDateTime(const char (&text)[N], DATETIME* reading, int32_t yearDigits) {
+[[nodiscard]] int32_t ParseDateToDateTime(const char (&text)[N], DATETIME* reading, int32_t yearDigits) {
     return ParseDateToDateTime(text, N, reading, yearDigits);
 }
 template <size_t N>
-int32_t CheckBusinessDay(const char (&text)[N]) {
+[[nodiscard]] int32_t CheckBusinessDay(const char (&text)[N]) {
     return CheckBusinessDay(text, N);
 }

@@ -191,7 +191,9 @@ int32_t ParseUsaDate(const char* text, size_t fieldSize, std::tm* record, int32_
     parsed.tm_mday = TwoDigits(text + 3);
     parsed.tm_year = measured == 8 ? TwoDigits(text + 6) : FourDigits(text + 6) - 1900;
     const std::tm asRead = parsed;
-    MakeCalendarTime(&parsed, nullptr);
+    // Only the normalised record matters: a day that does not exist comes back as another one,
+    // and outside 1970-2037 (DATE_OUT_OF_RANGE) the fields stay as read.
+    (void)MakeCalendarTime(&parsed, nullptr);
     if (record != nullptr) *record = parsed;
     if (parsed.tm_mday != asRead.tm_mday || parsed.tm_mon != asRead.tm_mon || parsed.tm_year != asRead.tm_year) {
         return DATE_NO_SUCH_DATE;

@@ -53,12 +53,12 @@ inline constexpr size_t kTimeTextSize = 9;      // HH:MM:SS
 // outside 0-11 is brought into range, the rest of the record is left as it is and the result
 // is DATE_OUT_OF_RANGE. The zone setting of the process plays no part. A null record gives
 // DATE_BAD_ARGUMENT.
-int32_t MakeCalendarTime(std::tm* record, int64_t* seconds);
+[[nodiscard]] int32_t MakeCalendarTime(std::tm* record, int64_t* seconds);
 
 // The point in time of a clock reading, or of a run-rule date and time, on the same scale as
 // MakeCalendarTime: 0, or DATE_OUT_OF_RANGE for a year outside 1970-2037.
-int32_t CalendarSecondsOfReading(const DATETIME& reading, int64_t* seconds);
-int32_t CalendarSecondsOf(const CalendarDate& date, const TimeOfDay& time, int64_t* seconds);
+[[nodiscard]] int32_t CalendarSecondsOfReading(const DATETIME& reading, int64_t* seconds);
+[[nodiscard]] int32_t CalendarSecondsOf(const CalendarDate& date, const TimeOfDay& time, int64_t* seconds);
 
 // The stamp of a clock reading: MM/DD[/YY|/YYYY] HH:MM:SS, or with the international flag
 // DD.MM[.YY|.YYYY] HH.MM.SS. 0, or DATE_BUFFER_TOO_SMALL (the buffer then holds an empty text).
@@ -86,7 +86,7 @@ int32_t ReadingIsBefore(const DATETIME& a, const DATETIME& b);
 // and the month are checked), DATE_BAD_LENGTH, DATE_BAD_LAYOUT or DATE_NO_SUCH_DATE.
 // *length receives the length of the text (at most 11: longer texts are not measured further).
 // Either output may be null.
-int32_t ParseUsaDate(const char* text, size_t fieldSize, std::tm* record, int32_t* length);
+[[nodiscard]] int32_t ParseUsaDate(const char* text, size_t fieldSize, std::tm* record, int32_t* length);
 
 // ParseUsaDate without its outputs: the weekday or the negative code.
 int32_t DayOfWeekOfDate(const char* text, size_t fieldSize);
@@ -95,7 +95,7 @@ int32_t DayOfWeekOfDate(const char* text, size_t fieldSize);
 // for 10 characters, the last two digits for 8). Result: the new date's weekday (0 outside
 // 1970-2037), or the negative code of ParseUsaDate; DATE_NO_SUCH_DATE when the new year cannot
 // be written (before year 0 or after 9999). On any negative result the text is unchanged.
-int32_t ShiftDate(char* text, size_t fieldSize, int16_t days);
+[[nodiscard]] int32_t ShiftDate(char* text, size_t fieldSize, int16_t days);
 
 // COMPARE_EQUAL (same day), COMPARE_LATER (the first is later) or COMPARE_EARLIER, by year,
 // month and day (also outside 1970-2037); a negative ParseUsaDate code of the first, then the
@@ -103,13 +103,13 @@ int32_t ShiftDate(char* text, size_t fieldSize, int16_t days);
 int32_t CompareDates(const char* first, size_t firstSize, const char* second, size_t secondSize);
 
 // Checks HH:MM or HH:MM:SS: 0, DATE_BAD_LENGTH, TIME_BAD_LAYOUT or TIME_OUT_OF_RANGE.
-int32_t ValidateTime(const char* text, size_t fieldSize);
+[[nodiscard]] int32_t ValidateTime(const char* text, size_t fieldSize);
 
 // Rewrites a date in place from one style to another: USA MM/DD/YYYY, EUR DD.MM.YYYY, ISO and
 // JIS YYYY-MM-DD, each also with a two-digit year. The text must have the layout of the source
 // style (no calendar check). Result: 1 done (also when both styles are the same),
 // DATE_BAD_LENGTH, DATE_BAD_LAYOUT, or DATE_BAD_ARGUMENT for an unknown style.
-int32_t ConvertDateFormat(char* text, size_t fieldSize, int32_t fromStyle, int32_t toStyle);
+[[nodiscard]] int32_t ConvertDateFormat(char* text, size_t fieldSize, int32_t fromStyle, int32_t toStyle);
 
 // Rewrites a time in place from one style to another. Sources: JIS HH:MM:SS or HH:MM, ISO and
 // EUR HH.MM.SS or HH.MM. Targets: those, and USA, which puts the hours on a 12-hour clock
@@ -117,7 +117,7 @@ int32_t ConvertDateFormat(char* text, size_t fieldSize, int32_t fromStyle, int32
 // blank and "AM" (hours 00-11) or "PM" (12-23). Result: 1 done, DATE_BAD_LENGTH,
 // DATE_BAD_LAYOUT (also an hour above 23 for the USA target), or DATE_BAD_ARGUMENT for an
 // unknown style or the USA style as source (its 12-hour texts cannot be turned back).
-int32_t ConvertTimeFormat(char* text, size_t fieldSize, int32_t fromStyle, int32_t toStyle);
+[[nodiscard]] int32_t ConvertTimeFormat(char* text, size_t fieldSize, int32_t fromStyle, int32_t toStyle);
 
 // The current local time of day (from the system clock) as HH:MM (length 5) or HH:MM:SS
 // (length 8): 0, DATE_BAD_LENGTH for any other length, or DATE_BUFFER_TOO_SMALL.
@@ -141,8 +141,8 @@ int32_t ConvertInternationalTime(char* text, size_t fieldSize);
 // a clock reading (hundredths 0, time zone -1, weekday from the calendar). A two-digit year is
 // taken in the century of baseYear (96 with base 2026 is 2096); a stamp without a year gets
 // baseYear. 0, or DATE_BAD_LENGTH, DATE_BAD_LAYOUT, DATE_NO_SUCH_DATE, TIME_OUT_OF_RANGE.
-int32_t ParseDateTimeStamp(const char* text, size_t fieldSize, int32_t mode, bool international,
-                           int32_t baseYear, DATETIME* reading);
+[[nodiscard]] int32_t ParseDateTimeStamp(const char* text, size_t fieldSize, int32_t mode, bool international,
+                                         int32_t baseYear, DATETIME* reading);
 
 // The same functions on fixed-size fields, which pass their own size.
 template <size_t N>
@@ -162,7 +162,7 @@ int32_t FormatTimeOfDay(const TimeOfDay& time, char (&buffer)[N]) {
     return FormatTimeOfDay(time, buffer, N);
 }
 template <size_t N>
-int32_t ParseUsaDate(const char (&text)[N], std::tm* record, int32_t* length) {
+[[nodiscard]] int32_t ParseUsaDate(const char (&text)[N], std::tm* record, int32_t* length) {
     return ParseUsaDate(text, N, record, length);
 }
 template <size_t N>
@@ -170,7 +170,7 @@ int32_t DayOfWeekOfDate(const char (&text)[N]) {
     return DayOfWeekOfDate(text, N);
 }
 template <size_t N>
-int32_t ShiftDate(char (&text)[N], int16_t days) {
+[[nodiscard]] int32_t ShiftDate(char (&text)[N], int16_t days) {
     return ShiftDate(text, N, days);
 }
 template <size_t N, size_t M>
@@ -178,15 +178,15 @@ int32_t CompareDates(const char (&first)[N], const char (&second)[M]) {
     return CompareDates(first, N, second, M);
 }
 template <size_t N>
-int32_t ValidateTime(const char (&text)[N]) {
+[[nodiscard]] int32_t ValidateTime(const char (&text)[N]) {
     return ValidateTime(text, N);
 }
 template <size_t N>
-int32_t ConvertDateFormat(char (&text)[N], int32_t fromStyle, int32_t toStyle) {
+[[nodiscard]] int32_t ConvertDateFormat(char (&text)[N], int32_t fromStyle, int32_t toStyle) {
     return ConvertDateFormat(text, N, fromStyle, toStyle);
 }
 template <size_t N>
-int32_t ConvertTimeFormat(char (&text)[N], int32_t fromStyle, int32_t toStyle) {
+[[nodiscard]] int32_t ConvertTimeFormat(char (&text)[N], int32_t fromStyle, int32_t toStyle) {
     return ConvertTimeFormat(text, N, fromStyle, toStyle);
 }
 template <size_t N>
@@ -202,7 +202,7 @@ int32_t ConvertInternationalTime(char (&text)[N]) {
     return ConvertInternationalTime(text, N);
 }
 template <size_t N>
-int32_t ParseDateTimeStamp(const char (&text)[N], int32_t mode, bool international, int32_t baseYear,
-                           DATETIME* reading) {
+[[nodiscard]] int32_t ParseDateTimeStamp(const char (&text)[N], int32_t mode, bool international, int32_t baseYear,
+                                         DATETIME* reading) {
     return ParseDateTimeStamp(text, N, mode, international, baseYear, reading);
 }

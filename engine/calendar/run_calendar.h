@@ -25,17 +25,19 @@ uint32_t CalendarPartsOfJobQueueChange(const JobQueueChangeFlags& flags);
 // special days, months; the first fault wins. Every part is read within its field, so a part
 // without its terminator is too long. Upper-cases the months text in place once its length has
 // passed. 0 when valid, RC_INVALID_STRING_LENGTH (-99) or RC_INVALID_STRING_VALUE (-64).
-int32_t CheckRunCalendarText(RunCalendarText* text, uint32_t parts = CALENDAR_PART_ALL);
+[[nodiscard]] int32_t CheckRunCalendarText(RunCalendarText* text, uint32_t parts = CALENDAR_PART_ALL);
 
 // CheckRunCalendarText for a text that sits in the data of a request: on a fault the code is
 // also written into the request's result word; a valid text leaves the result word as it is
 // (RC_PENDING), which the server tests to go on. Returns 0 or the code.
-int32_t ValidateRunCalendar(RunCalendarText* text, ApiRequest* request, uint32_t parts = CALENDAR_PART_ALL);
+[[nodiscard]] int32_t ValidateRunCalendar(RunCalendarText* text, ApiRequest* request,
+                                          uint32_t parts = CALENDAR_PART_ALL);
 
 // Sets the bits of the given parts of a valid text in bytes 0-12 of the block; it only sets
 // bits, so a new record starts with those bytes zero. A text that fails the check (months may
 // be in any case) packs nothing and returns the check's code; otherwise 0.
-int32_t PackRunCalendar(const RunCalendarText& text, EligibilityBlock* block, uint32_t parts = CALENDAR_PART_ALL);
+[[nodiscard]] int32_t PackRunCalendar(const RunCalendarText& text, EligibilityBlock* block,
+                                      uint32_t parts = CALENDAR_PART_ALL);
 
 // Clears exactly the bits that the given parts own: weekday pairs (byte 0, bits 0-5 of byte 1),
 // month-day pairs (bytes 2-8, bits 0-5 of byte 9), the special days (the L pair in bits 6-7
@@ -45,7 +47,7 @@ void ClearRunCalendarParts(EligibilityBlock* block, uint32_t parts);
 
 // A modify: checks the text's parts first and, when they are valid, clears and packs them.
 // A fault leaves the block unchanged and returns the check's code; otherwise 0.
-int32_t RepackRunCalendar(const RunCalendarText& text, EligibilityBlock* block, uint32_t parts);
+[[nodiscard]] int32_t RepackRunCalendar(const RunCalendarText& text, EligibilityBlock* block, uint32_t parts);
 
 // True when a window from earliest to latest runs through midnight: the earliest time is
 // later than the latest (hours, then minutes, then seconds). Equal times do not.

@@ -27,7 +27,7 @@ int64_t FirstWaitSeconds(int64_t now, int64_t base, int64_t period);
 // it is ended first). 0 when it runs or the event is no periodic event; PERIODIC_BAD_PERIOD or
 // PERIODIC_NOT_STARTED, with the event's id NO_TIMER_THREAD, when it does not. The thread copies
 // what it needs, so the event may change or go while it runs.
-int32_t StartPeriodicEventThread(EventNode* event);
+[[nodiscard]] int32_t StartPeriodicEventThread(EventNode* event);
 
 // Ends the event's timer thread, when it has one, and waits for it (bounded); its id becomes
 // NO_TIMER_THREAD. A signal of it still queued keeps its request block. A timer thread never
@@ -36,7 +36,7 @@ int32_t StartPeriodicEventThread(EventNode* event);
 void StopPeriodicEventThread(EventNode* event);
 
 // Ends the event's timer thread and starts a new one from the event as it is now.
-int32_t RestartPeriodicEventThread(EventNode* event);
+[[nodiscard]] int32_t RestartPeriodicEventThread(EventNode* event);
 
 // At shutdown: asks every timer thread to end, then waits for them all within the bound.
 // true when all ended.

@@ -133,9 +133,9 @@ void ReportWriteFailure(int messageNumber, int code, int line, bool log) {
 
 }  // namespace
 
-int WriteLogLine(const char* text) {
+void WriteLogLine(const char* text) {
     if ((gParms2 & PARMS2_NO_LOGGING) != 0) {
-        return 0;
+        return;
     }
     int writeError = 0;
     bool appended = false;
@@ -158,7 +158,6 @@ int WriteLogLine(const char* text) {
     if (appended && listener != nullptr) {
         listener();
     }
-    return 0;
 }
 
 int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber) {

@@ -81,23 +81,25 @@ bool IsSchedulerFile(const char* name);
 // write-through, created when missing, replaced when truncate is set, positioned at its end.
 // Returns the descriptor, or a negated system error code; one of the scheduler's own files is
 // refused, untouched, as no valid log name (-ERROR_INVALID_NAME).
-int OpenLogFile(const char* name, bool truncate);
+[[nodiscard]] int OpenLogFile(const char* name, bool truncate);
 
 // Makes fd the log file (under the log lock) and returns the descriptor it replaces (-1 for
 // none); the caller closes that one.
-int SwapLogFile(int fd);
+[[nodiscard]] int SwapLogFile(int fd);
 
 // Closes the log file: 0, or the negated system error code of the failed close. Closing
 // when none is open is no error.
 [[nodiscard]] int CloseLogFile();
 
 // Writes one time-stamped line to the log file and the on-line log. Any thread. A text too long
-// for the line is cut to fit. Returns 0 (reading the clock cannot fail here).
-int WriteLogLine(const char* text);
+// for the line is cut to fit. A line that cannot be written to the file is shown as an error
+// box ("Error Writing To Log File. RC:") and still added to the on-line log; the next line
+// tries the file again, so a caller has nothing left to do about it.
+void WriteLogLine(const char* text);
 
 // Writes a text (and CR LF when asked) to an open file; reports a failure with the
 // string-table text messageNumber and returns the system error code, else 0.
-int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber);
+[[nodiscard]] int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber);
 
 // The one warning/error box; returns the button pressed (MBID_*). On a thread without a
 // window it shows nothing and returns at once: worker threads use PostShowMessage. A box with
@@ -134,7 +136,7 @@ void ChangeLogFile();
 // The steps of ChangeLogFile after the file dialog, for a name already chosen: checks it,
 // asks about truncating an existing file, switches, logs and writes LOG FILE. Returns 0 when
 // the log was switched, 1 when the user cancelled, a negative code when nothing changed.
-int SwitchLogFile(const char* newName);
+[[nodiscard]] int SwitchLogFile(const char* newName);
 
 // Whether a path names a file or a directory (PATH_*).
-int QueryPathKind(char* path, bool wantDirectory);
+[[nodiscard]] int QueryPathKind(char* path, bool wantDirectory);

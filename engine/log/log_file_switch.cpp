@@ -12,7 +12,6 @@
 #include "platform/file_io.h"
 #include "platform/path_kind.h"
 #include "platform/pm/file_dialog.h"
-#include "platform/profile.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -71,7 +70,8 @@ void ChangeLogFile() {
     if (ShowFileDialog(request, &chosen) != kDialogOk) {
         return;
     }
-    SwitchLogFile(chosen.c_str());
+    // Every way the switch can end has been told to the user (a box, the log or both).
+    (void)SwitchLogFile(chosen.c_str());
 }
 
 int SwitchLogFile(const char* newName) {
@@ -118,9 +118,7 @@ int SwitchLogFile(const char* newName) {
     std::strcpy(oldName, gLogFileName);
     LogLabelled(14020, oldName);
     LogLabelled(14021, name);
-    if (gHini != nullptr) {
-        gHini->WriteString(gAppName, "LOG FILE", name);
-    }
+    WriteSettingString("LOG FILE", name);
 
     // The new file takes the old one's place under the log lock, so no line of another thread
     // meets a closed handle; the old one is closed afterwards.

@@ -102,13 +102,15 @@ int WriteLogSnapshot() {
 }
 
 void ObjectWndProc(uint32_t msg, const std::string& path) {
+    // Each writer reports its own failures (logged, in an error box or both), and nobody waits
+    // for a request it posted, so the results end here.
     switch (msg) {
-    case UM_SNAPSHOT_STATUS: WriteStatusSnapshot(); break;
-    case UM_SNAPSHOT_LOG: WriteLogSnapshot(); break;
-    case UM_REPORT_HOLIDAYS: WriteHolidayReport(path); break;
-    case UM_REPORT_EVENTS: WriteEventReport(path); break;
-    case UM_REPORT_TASKS: WriteTaskReport(path); break;
-    case UM_REPORT_JOB_QUEUES: WriteJobQueueReport(path); break;
+    case UM_SNAPSHOT_STATUS: (void)WriteStatusSnapshot(); break;
+    case UM_SNAPSHOT_LOG: (void)WriteLogSnapshot(); break;
+    case UM_REPORT_HOLIDAYS: (void)WriteHolidayReport(path); break;
+    case UM_REPORT_EVENTS: (void)WriteEventReport(path); break;
+    case UM_REPORT_TASKS: (void)WriteTaskReport(path); break;
+    case UM_REPORT_JOB_QUEUES: (void)WriteJobQueueReport(path); break;
     default: break;
     }
 }

@@ -12,7 +12,7 @@ constexpr int kObjectWindowNotRunning = -1;   // no object window thread serves 
 // Queues a request (UM_SNAPSHOT_STATUS, UM_SNAPSHOT_LOG, UM_REPORT_*) for the object window
 // thread; a report carries the path of the file chosen for it. Any thread; never waits.
 // Returns 0, or kObjectWindowNotRunning.
-int PostObjectWindowMessage(uint32_t msg, std::string path = {});
+[[nodiscard]] int PostObjectWindowMessage(uint32_t msg, std::string path = {});
 
 // Serves one request on the calling thread, as the object window does.
 void ObjectWndProc(uint32_t msg, const std::string& path = {});
@@ -23,5 +23,5 @@ void ObjectWindowThread(StopSignal& stop);
 
 // The snapshot files, replaced or appended by PARMS2_REPLACE_SNAPSHOTS. 0, or a negative code
 // after the failure was logged and posted as an error box.
-int WriteStatusSnapshot();
-int WriteLogSnapshot();
+[[nodiscard]] int WriteStatusSnapshot();
+[[nodiscard]] int WriteLogSnapshot();

@@ -540,5 +540,7 @@ void ShowReportFile(const std::string& fileName, const char* reportTitle) {
     // The launcher starts the editor detached with the file as its one argument; a window
     // title cannot be handed to an arbitrary editor, so the title stays unused here.
     static_cast<void>(reportTitle);
-    LaunchEditor(fileName);
+    // The report file is complete; an editor that cannot be started leaves it for the user to
+    // open, and nothing is said about it.
+    (void)LaunchEditor(fileName);
 }

@@ -70,15 +70,15 @@ ReportOutput BuildReport(const ReportKind& kind);
 
 // Creates (or replaces) path and writes the report's pieces, each line with CR LF. A failure is
 // shown in an error box; a failed line is also logged and ends the writing. 0, or REPORT_*.
-int WriteReportFile(const ReportKind& kind, const std::string& path, const ReportOutput& out);
+[[nodiscard]] int WriteReportFile(const ReportKind& kind, const std::string& path, const ReportOutput& out);
 
 // The reports, on the object window thread, to the file chosen for them: build, write, then
 // open the file in the editor (also after a failed close; not after a failed open). 0, or
 // REPORT_*.
-int WriteHolidayReport(const std::string& path);
-int WriteEventReport(const std::string& path);
-int WriteTaskReport(const std::string& path);
-int WriteJobQueueReport(const std::string& path);
+[[nodiscard]] int WriteHolidayReport(const std::string& path);
+[[nodiscard]] int WriteEventReport(const std::string& path);
+[[nodiscard]] int WriteTaskReport(const std::string& path);
+[[nodiscard]] int WriteJobQueueReport(const std::string& path);
 
 // Starts the editor on the report file, detached; the file name is one argument and no shell
 // sees it. The title ("QEL for OS/2 - Holiday Report") names the report; its result is not used.

@@ -95,7 +95,7 @@ int32_t ServeAddEvent(ApiRequest& request) {
         CopyRequestText(path, RequestText(parameters.file.fileSpec));
         // Only a failing examination matters, and QueryPathKind reports that itself: a file
         // that does not exist yet is watched all the same.
-        QueryPathKind(path, false);
+        (void)QueryPathKind(path, false);
         SetFieldText(rec.fileSpec, RequestText(parameters.file.fileSpec));
         if (data.typeLetter == EVENT_LETTER_FILE_MODIFICATION) {
             rec.type = EVENT_FILE_MODIFICATION;
@@ -138,7 +138,9 @@ int32_t ServeRemoveEvent(ApiRequest& request) {
 int32_t ServeRestartPeriodicEvent(ApiRequest& request) {
     EventNode* event = FindEventByName(RequestText(request.data.event.name));
     if (event == nullptr) return RC_EVENT_NOT_FOUND;
-    if (event->rec.type == EVENT_PERIODIC) RestartPeriodicEventThread(event);
+    // A timer that cannot be started leaves the event without one (its thread id says so in
+    // the status), and the next restart tries again; the request is answered 0 either way.
+    if (event->rec.type == EVENT_PERIODIC) (void)RestartPeriodicEventThread(event);
     RepaintStatusConsole();
     return 0;
 }

@@ -46,7 +46,7 @@ int32_t ServeAddJobQueue(ApiRequest& request) {
     rec.rules.latestTime = TimeOfRequestText(data.latestTime, sizeof data.latestTime);
     rec.priorityClass = data.priorityClass;
     rec.priorityDelta = data.priorityDelta;
-    PackRunCalendar(data.calendar, &rec.rules);
+    (void)PackRunCalendar(data.calendar, &rec.rules);   // checked above, so it packs
     UpdateWindowSpansMidnight(&rec.rules);
 
     const int32_t rc = AddJobQueueDefinition(queue, ChangeSource::Request);
@@ -83,7 +83,7 @@ int32_t ServeModifyJobQueue(ApiRequest& request) {
     if (words.priorityClass) rec.priorityClass = data.priorityClass;
     if (words.priorityDelta) rec.priorityDelta = data.priorityDelta;
     if (words.blocked) rec.blocked = data.blocked;
-    if (parts != 0) RepackRunCalendar(data.calendar, &rec.rules, parts);
+    if (parts != 0) (void)RepackRunCalendar(data.calendar, &rec.rules, parts);   // checked above
 
     return ModifyJobQueueDefinition(queue, rec, ChangeSource::Request);
 }

@@ -98,7 +98,7 @@ int32_t ServeAddTask(ApiRequest& request) {
     rec.sessionType = data.sessionType;
     rec.jobQueueId = queue->rec.id;
     rec.priority = data.priority;
-    PackRunCalendar(data.calendar, &rec.rules);
+    (void)PackRunCalendar(data.calendar, &rec.rules);   // checked above, so it packs
     uint8_t& options = rec.rules.calendar.bytes[12];
     if (data.independentSession != 0) options |= TASK_INDEPENDENT_SESSION;
     if (data.commandFile != 0) options |= TASK_CMD_FILE;
@@ -160,7 +160,7 @@ int32_t ServeModifyTask(ApiRequest& request) {
     if (words.sessionType) rec.sessionType = data.sessionType;
     if (queue != nullptr) rec.jobQueueId = queue->rec.id;
     if (words.priority) rec.priority = data.priority;
-    if (parts != 0) RepackRunCalendar(data.calendar, &rec.rules, parts);
+    if (parts != 0) (void)RepackRunCalendar(data.calendar, &rec.rules, parts);   // checked above
     // A modify may make a task independent or a command file, never the other way.
     uint8_t& options = rec.rules.calendar.bytes[12];
     if (data.independentSession != 0) options |= TASK_INDEPENDENT_SESSION;

@@ -337,8 +337,10 @@ void SendDeleteWhenRunRequests(const DeleteWhenRunRequests& removal) {
     }
     // The events go first: the server refuses to remove a task that a job termination event
     // watches.
+    // An event that stays (removed meanwhile, or the request not answered) keeps the task's
+    // removal from being accepted, and that answer is the one looked at.
     for (const std::string& event : removal.eventNames) {
-        SendInternalNameRequest(REQ_REMOVE_EVENT, kRemoveEventDataLength, event, kRemovalAnswerBoundMs);
+        (void)SendInternalNameRequest(REQ_REMOVE_EVENT, kRemoveEventDataLength, event, kRemovalAnswerBoundMs);
     }
     const int32_t answer =
         SendInternalNameRequest(REQ_REMOVE_TASK, kRemoveTaskDataLength, removal.taskName, kRemovalAnswerBoundMs);

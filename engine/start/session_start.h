@@ -83,4 +83,5 @@ void SendDeleteWhenRunRequests(const DeleteWhenRunRequests& removal);
 // Sends one request of the scheduler's own with a name as its data and waits for the answer
 // until it arrives, the scheduler stops or boundMs passes. The answer, or a negative code of
 // the queue (IPC_*) when the request was not answered.
-int32_t SendInternalNameRequest(uint16_t requestCode, uint16_t dataLength, const std::string& name, int boundMs);
+[[nodiscard]] int32_t SendInternalNameRequest(uint16_t requestCode, uint16_t dataLength, const std::string& name,
+                                              int boundMs);

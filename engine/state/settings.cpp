@@ -195,6 +195,18 @@ int LoadSettings() {
     return rc;
 }
 
+void WriteSettingData(const char* key, const void* data, size_t size) {
+    if (gHini != nullptr) {
+        (void)gHini->WriteData(gAppName, key, data, size);
+    }
+}
+
+void WriteSettingString(const char* key, const char* value) {
+    if (gHini != nullptr) {
+        (void)gHini->WriteString(gAppName, key, value);
+    }
+}
+
 void DefaultAllSettings() {
     for (const SettingKey& key : kKeys) {
         key.setDefault();

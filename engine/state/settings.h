@@ -2,6 +2,7 @@
 // LoadSettings at start and changed by the System Configuration pages while it runs.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // PARMS bits.
@@ -80,6 +81,14 @@ extern Profile* gHini;
 // interval index above 19 or a LOG SIZE above 63 found in the profile is taken as the key's
 // default. Returns the result of the last profile call (0 or a negative code).
 int LoadSettings();
+
+// Write one setting of gAppName's section to QEL.INI (nothing when it is not open), as the
+// configuration pages, the consoles, the main window, the log-file switch and the shutdown do.
+// A write that fails is not reported: the setting holds for this run all the same, and QEL.INI
+// keeps the value it had, which the next start reads. A QEL.INI that could not be read at the
+// start refuses every write, so that it is never overwritten with the defaults.
+void WriteSettingData(const char* key, const void* data, size_t size);
+void WriteSettingString(const char* key, const char* value);
 
 // Every setting at its default, as a first run without QEL.INI has them, the command-line
 // options off and no open profile.

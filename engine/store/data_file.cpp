@@ -98,7 +98,9 @@ int32_t WriteRecordLocked(const DataRecordPrefix& prefix, const void* data, int3
     const int rc = WriteFile(gDataFile, bytes.data(), bytes.size());
     if (rc < 0) {
         // No partial record may stay behind an append: the file goes back to where it ended.
-        if (append) TruncateFile(gDataFile, size);
+        // A cut that fails as well has no report of its own: the write's report below stands
+        // for both.
+        if (append) (void)TruncateFile(gDataFile, size);
         *failure = {10028, -rc, __LINE__};
         return 0;
     }

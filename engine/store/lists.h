@@ -40,7 +40,7 @@ extern int32_t gMaxJobQueueId;
 
 // A block of size bytes, not cleared, or nullptr after the failure was reported (logged and
 // shown as an error).
-void* AllocMemory(size_t size);
+[[nodiscard]] void* AllocMemory(size_t size);
 
 // Releases a block from AllocMemory; nullptr is ignored.
 void FreeMemory(void* block);
@@ -52,7 +52,7 @@ void TraceMemory(char operation, size_t size, uintptr_t address);
 // A node from AllocMemory with its record and tail as a value-initialised node has them (all
 // zero, an event's timer thread id NO_TIMER_THREAD); nullptr after a reported failure.
 template <typename Node>
-Node* NewNode() {
+[[nodiscard]] Node* NewNode() {
     void* block = AllocMemory(sizeof(Node));
     return block ? new (block) Node{} : nullptr;
 }
@@ -92,7 +92,7 @@ void AddLinkToEventChain(LinkNode* link, EventNode* event);
 // A new link of the task to the event, reset, with the event's reset-on-run value, at the head
 // of gLinkList and of both chains, counted in gLinkCount and the task's link count; not yet
 // written to the data file. None when no memory could be had (already reported).
-LinkNode* NewTaskEventLink(TaskNode* task, EventNode* event);
+[[nodiscard]] LinkNode* NewTaskEventLink(TaskNode* task, EventNode* event);
 
 // Puts a waiting task at the head of its job queue's list and raises the queue's waiting count
 // and gQueuedTaskCount.
@@ -121,7 +121,7 @@ void ReleaseTaskEventLink(LinkNode* link);
 // and has links of its own to the source's events, all reset, each taking its event's
 // reset-on-run value; the new links are in gLinkList and counted. 0, or a negative code when
 // memory ran out (reported).
-int32_t CopyTask(const TaskNode* source, TaskNode** place);
+[[nodiscard]] int32_t CopyTask(const TaskNode* source, TaskNode** place);
 
 // Releases every link the task still has (ReleaseTaskEventLink), drops the task's waiting
 // entries from every job queue, clears the task in the running-task records that refer to it
@@ -131,7 +131,7 @@ void RemoveTask(TaskNode* task);
 
 // As CopyTask, for a job queue: the copy has id 0, no counts, is not open and has no waiting
 // tasks. 0, or a negative code when memory ran out (reported).
-int32_t CopyJobQueue(const JobQueueNode* source, JobQueueNode** place);
+[[nodiscard]] int32_t CopyJobQueue(const JobQueueNode* source, JobQueueNode** place);
 
 // Takes the job queue out of gJobQueueList, releases every task waiting in it (lowering
 // gQueuedTaskCount for each) and clears the queue in the running-task records that refer to

@@ -20,15 +20,15 @@ public:
 
     // Takes the first block, of the multiple of 64 KB that holds size bytes. 0, or a negative
     // code after the failure was reported; a pool that exists already is refused.
-    int32_t Create(size_t size);
+    [[nodiscard]] int32_t Create(size_t size);
 
     // A piece of size bytes, not cleared, from the first block with room; when none has room a
     // block that holds it is added (and logged). nullptr after a reported failure.
-    void* Alloc(size_t size);
+    [[nodiscard]] void* Alloc(size_t size);
 
     // Gives a piece back to the block it came from. 0, or a negative code after the failure was
     // reported (an address no block handed out, or one given back twice).
-    int32_t Free(void* piece);
+    [[nodiscard]] int32_t Free(void* piece);
 
     // Releases every block; the pool can be created again.
     void Destroy();

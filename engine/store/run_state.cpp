@@ -15,7 +15,6 @@
 #include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
-#include "platform/profile.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -50,11 +49,8 @@ void SaveEnvironment() {
     for (int console = 0; console < kSavedConsoleCount; ++console) {
         if (places.consoleOpen[console]) StoreRect(console + 1, places.console[console]);
     }
-    // Profile write failures are not reported.
-    if (gHini != nullptr) {
-        gHini->WriteData(gAppName, "CONSOLE COORDINATES", gConsoleCoordinates, sizeof gConsoleCoordinates);
-        gHini->WriteData(gAppName, "FONTDLG", gFontDlg, sizeof gFontDlg);
-    }
+    WriteSettingData("CONSOLE COORDINATES", gConsoleCoordinates, sizeof gConsoleCoordinates);
+    WriteSettingData("FONTDLG", gFontDlg, sizeof gFontDlg);
 }
 
 // Every waiting task, each queue from the head of its list, so the load can put every queue

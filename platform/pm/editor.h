@@ -25,4 +25,4 @@ int BuildEditorCommand(const std::string& visual, const std::string& editor,
 
 // Starts the editor on the file, detached (its end is nobody's concern). Returns 0 or one of
 // the codes above.
-int LaunchEditor(const std::string& file);
+[[nodiscard]] int LaunchEditor(const std::string& file);

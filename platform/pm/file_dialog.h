@@ -18,4 +18,4 @@ struct FileDialogRequest {
 
 // Returns kDialogOk with the absolute path in *chosen, kDialogCancel, or kDialogNotShown
 // from a thread that cannot show windows.
-int ShowFileDialog(const FileDialogRequest& request, std::string* chosen);
+[[nodiscard]] int ShowFileDialog(const FileDialogRequest& request, std::string* chosen);

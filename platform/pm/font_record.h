@@ -26,7 +26,7 @@ static_assert(offsetof(FontRecord, reserved) == 144);
 // Reads the record from 168 stored bytes, checking what a file could have damaged: the name
 // is terminated, the size, weight and italic flag are in range. Returns 0, or -1 (and a
 // zero record) when the bytes do not hold a usable font.
-int FontRecordFromBytes(const uint8_t* bytes, FontRecord* record);
+[[nodiscard]] int FontRecordFromBytes(const uint8_t* bytes, FontRecord* record);
 
 // Writes the record as its 168 stored bytes.
 void FontRecordToBytes(const FontRecord& record, uint8_t* bytes);
@@ -37,4 +37,4 @@ FontRecord MakeFontRecord(const std::string& family, int pointSizeTenths, int we
 // The font dialog: starts from *font (or the system font when none was chosen) and stores
 // the choice there. Returns kDialogOk, kDialogCancel (also without a display) or
 // kDialogNotShown (see file_dialog.h).
-int ShowFontDialog(const std::string& title, FontRecord* font);
+[[nodiscard]] int ShowFontDialog(const std::string& title, FontRecord* font);

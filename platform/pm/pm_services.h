@@ -13,11 +13,11 @@ class PmServices {
 public:
     virtual ~PmServices() = default;
     virtual int ShowBox(const BoxRequest& request) = 0;
-    virtual int ShowFileDialog(const FileDialogRequest& request, std::string* chosen) = 0;
-    virtual int ShowFontDialog(const std::string& title, FontRecord* font) = 0;
+    [[nodiscard]] virtual int ShowFileDialog(const FileDialogRequest& request, std::string* chosen) = 0;
+    [[nodiscard]] virtual int ShowFontDialog(const std::string& title, FontRecord* font) = 0;
     virtual void SoundAlarm(AlarmKind kind) = 0;
     virtual void SoundTone(int hertz, int milliseconds) = 0;
-    virtual int LaunchEditor(const std::string& file) = 0;
+    [[nodiscard]] virtual int LaunchEditor(const std::string& file) = 0;
 };
 
 // The services in use: the real ones, or those a test set.

@@ -7,12 +7,12 @@
 // Installs the handlers of SIGTERM and SIGHUP, keeping the previous ones. A signal that arrives
 // before the watch begins waits in the pipe. Returns 0, or a negated system error code (the
 // handlers are then left as they were). Main thread.
-int InstallSessionEndSignals();
+[[nodiscard]] int InstallSessionEndSignals();
 
 // Calls onEnd on the main thread, from the message loop, once for every burst of signals that
 // arrived since the install (the application must exist). Returns 0, or -1 when nothing was
 // installed.
-int WatchSessionEnd(std::function<void()> onEnd);
+[[nodiscard]] int WatchSessionEnd(std::function<void()> onEnd);
 
 // Ends the watch and puts the previous handlers back. Main thread.
 void RemoveSessionEndSignals();

@@ -23,6 +23,7 @@ constexpr int kNotMainThread = -2;     // a send from a thread other than the wi
 
 // Queues the message for the window; it is handled on the window's (the main) thread.
 // Safe from any thread; never waits. Returns 0, or kNoSuchWindow.
+// A message for a window that is gone has nothing left to do, so a sender may drop the result.
 int PostUserMessage(WindowHandle window, UserMessage message);
 
 // Handles the message at once on the calling thread, which must be the window's own (the
@@ -50,4 +51,4 @@ bool InMessageLoop();
 // Queues work to run on the thread of the windows, from any thread, without waiting for it;
 // a thread that needs an answer (of a box, say) has the work post it back as a message.
 // Returns 0, or kNoSuchWindow when there is no application to run it.
-int RunOnWindowThread(std::function<void()> work);
+[[nodiscard]] int RunOnWindowThread(std::function<void()> work);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The log is replaced with each fresh state; it only has to accept lines.
     const int fd = OpenLogFile(log.c_str(), true);
     if (fd < 0) std::abort();
-    SwapLogFile(fd);
+    if (const int previous = SwapLogFile(fd); previous >= 0) CloseFile(previous);
     FreshState();
     std::atexit([] {
         FreshState();

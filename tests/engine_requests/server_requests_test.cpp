@@ -235,7 +235,7 @@ TEST_F(RequestsTest, QueuedRequestsAreServedHighestPriorityFirst) {
         EXPECT_EQ(result, 0);
     }
     gShuttingDown = true;
-    queue.write(0, 0, 0, nullptr);
+    EXPECT_EQ(queue.write(0, 0, 0, nullptr), 0);
     server.join();
     gShuttingDown = false;
     gInputQueue = nullptr;
@@ -279,7 +279,7 @@ TEST_F(RequestsTest, RequestsQueuedAtTheStopAreDroppedAndTheirSendersReleased) {
         blocks.push_back(block);
     }
     gShuttingDown = true;
-    queue.write(0, 0, 0, nullptr);
+    EXPECT_EQ(queue.write(0, 0, 0, nullptr), 0);
     gInputQueue = &queue;
     StopSignal stop;
     std::thread server([&] { RequestServerThread(stop); });

@@ -252,7 +252,7 @@ TEST_F(StopSequence, WorkerThreadBoxesAreShownByTheMainWindow) {
 }
 
 TEST_F(StopSequence, CustomControlsThatCannotBeRegisteredEndTheStartWithMinus6) {
-    port_.customControlsResult = 1;
+    port_.customControlsResult = -1;
     const int rc = RunQel();
     EXPECT_EQ(rc, -6);
     EXPECT_EQ(ProcessExitStatus(rc), 250);

@@ -35,7 +35,7 @@ protected:
         EventNode* event = AddEvent(10 + gEventCount, "FILEEVT", type);
         std::memset(event->rec.fileSpec, 0, sizeof event->rec.fileSpec);
         std::memcpy(event->rec.fileSpec, path.data(), path.size());
-        FillDirEntry(path, &event->rec.snapshot);
+        (void)FillDirEntry(path, &event->rec.snapshot);   // a missing file's snapshot stays zero
         AddLink(task_, event);
         return event;
     }

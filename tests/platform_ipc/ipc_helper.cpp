@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
                 break;
             }
             std::string reply = "re:" + std::string(buffer, got);
-            pipe.write(reply.data(), reply.size(), 5000);
+            // A partner that hung up is reported by the next read.
+            (void)pipe.write(reply.data(), reply.size(), 5000);
         }
         return 0;
     }

@@ -115,7 +115,7 @@ TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
     rpttest::FillGoldenDefinitions();
     setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
     Profile profile;
-    profile.Open(ws_.File("QEL.INI"));
+    ASSERT_EQ(profile.Open(ws_.File("QEL.INI")), 0);
     gHini = &profile;
     gParms = kDefaultParms;
     WorkerThread objectWindow;

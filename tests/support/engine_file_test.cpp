@@ -34,7 +34,7 @@ void EngineFileTest::SetUp() {
     gParms = 0;   // no alarms, no questions
     const int log = OpenLogFile((dir_ + "/QEL.LOG").c_str(), true);
     ASSERT_GE(log, 0);
-    SwapLogFile(log);
+    if (const int previous = SwapLogFile(log); previous >= 0) CloseFile(previous);
     FileOpenMode mode;
     mode.access = FileAccess::ReadWrite;
     mode.action = FileOpenAction::OpenOrCreate;

@@ -65,7 +65,7 @@ protected:
         setenv("XDG_CONFIG_HOME", ws_.configDir().c_str(), 1);
         ASSERT_EQ(chdir(ws_.dir().c_str()), 0);
         std::strcpy(gAppName, "QEL");
-        profile_.Open(ws_.File("QEL.INI"));
+        ASSERT_EQ(profile_.Open(ws_.File("QEL.INI")), 0);
         gHini = &profile_;
         gParms = kDefaultParms;
         gParms2 = 0;
@@ -468,9 +468,9 @@ TEST_F(MainWindowTest, LogoShowsOnlyForADisplayTimeAboveZero) {
         Profile user;
         ASSERT_EQ(user.Open(UserSystemProfilePath()), 0);
         if (c.value != nullptr) {
-            user.WriteString("PM_ControlPanel", "LogoDisplayTime", c.value);
+            ASSERT_EQ(user.WriteString("PM_ControlPanel", "LogoDisplayTime", c.value), 0);
         } else {
-            user.DeleteKey("PM_ControlPanel", "LogoDisplayTime");
+            ASSERT_EQ(user.DeleteKey("PM_ControlPanel", "LogoDisplayTime"), 0);
         }
         const int logosBefore = LogosShown();
         QElapsedTimer clock;

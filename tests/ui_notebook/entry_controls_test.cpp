@@ -257,7 +257,7 @@ TEST_F(EntryControls, ValDateCaretOffTheDigitsGoesBackToTheFirstDigit) {
 }
 
 TEST(CustomControls, RegisteredByClassName) {
-    EXPECT_EQ(RegisterCustomControls(), 1);
+    EXPECT_EQ(RegisterCustomControls(), 0);
     EXPECT_TRUE(IsCustomControlRegistered(kIntegerFieldClass));
     EXPECT_TRUE(IsCustomControlRegistered(kValDateClass));
     EXPECT_FALSE(IsCustomControlRegistered("SPINBUTTON"));

@@ -62,7 +62,8 @@ void SignalsTest::StartRecorder(int32_t answer, int delayMs) {
 void SignalsTest::StopServer() {
     if (!server_.joinable()) return;
     if (realServer_) gShuttingDown = true;
-    queue_.write(0, 0, 0, nullptr);
+    // Wakes the server; one that has ended already closed the queue and needs no waking.
+    (void)queue_.write(0, 0, 0, nullptr);
     server_.join();
 }
 

@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     }
     // The question of a log file that exists already.
     const std::string existing = (work + QStringLiteral("/old.log")).toStdString();
-    ShootModal(QStringLiteral("log-file-question"), [&] { SwitchLogFile(existing.c_str()); });
+    // The shot is of its question; how the switch ends does not matter here.
+    ShootModal(QStringLiteral("log-file-question"), [&] { (void)SwitchLogFile(existing.c_str()); });
     main.Command(CMD_HELP_INDEX);
     Shoot(QStringLiteral("help-index"));
     std::printf("%d screenshots in %s\n", gShots, qPrintable(gFolder));

@@ -316,11 +316,11 @@ bool gValDateRegistered = false;
 int RegisterCustomControls() {
     // Widgets need the application; without it neither class can be made.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        return 0;
+        return kNoCustomControls;
     }
     gIntegerFieldRegistered = true;
     gValDateRegistered = true;
-    return 1;
+    return 0;
 }
 
 bool IsCustomControlRegistered(const char* className) {

@@ -76,9 +76,11 @@ private:
     void ShiftByDays(int16_t days);
 };
 
-// Registers INTEGER_FIELD and VALDATE: 1 when both can be made, 0 otherwise (no application,
-// so no widget can exist). Called once by the start before any window is created.
-int RegisterCustomControls();
+// Registers INTEGER_FIELD and VALDATE: 0 when both can be made, kNoCustomControls otherwise
+// (no application, so no widget can exist). Called once by the start before any window is
+// created.
+inline constexpr int kNoCustomControls = -1;
+[[nodiscard]] int RegisterCustomControls();
 
 // Whether RegisterCustomControls has registered the class of that name.
 bool IsCustomControlRegistered(const char* className);

@@ -23,7 +23,6 @@
 #include "platform/pm/font_qt.h"
 #include "platform/pm/font_record.h"
 #include "platform/pm/pm_services.h"
-#include "platform/profile.h"
 #include "ui/main/main_window_commands.h"
 
 int32_t gConsoleLineHeight = 0;
@@ -100,8 +99,8 @@ void ChooseConsoleFont(ConsoleHost& host) {
     }
     FontRecordToBytes(font, gFontDlg);
     host.RepaintConsoles();
-    if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0 && gHini != nullptr) {
-        gHini->WriteData(gAppName, "FONTDLG", gFontDlg, kFontDlgSize);
+    if ((gRestart & RESTART_SAVE_ENVIRONMENT) != 0) {
+        WriteSettingData("FONTDLG", gFontDlg, kFontDlgSize);
     }
 }
 
@@ -352,7 +351,9 @@ void ConsoleClient::ControlNotified(int id, int code) {
         return;
     }
     if (id == CONSOLE_SNAP_SHOT) {
-        PostObjectWindowMessage(kind_ == ConsoleKind::Log ? UM_SNAPSHOT_LOG : UM_SNAPSHOT_STATUS);
+        // The object window stops serving only while the scheduler stops; a snapshot asked
+        // for then is not written.
+        (void)PostObjectWindowMessage(kind_ == ConsoleKind::Log ? UM_SNAPSHOT_LOG : UM_SNAPSHOT_STATUS);
     } else if (id == CONSOLE_CLEAR_WINDOW && kind_ == ConsoleKind::Log) {
         ClearOnlineLog();
         text_->update();

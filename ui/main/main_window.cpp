@@ -119,16 +119,15 @@ ConsoleKind ConsoleOfCommand(int command) {
 }
 
 void WriteParmsSetting() {
-    if (gHini != nullptr) {
-        const uint8_t parms = gParms;
-        gHini->WriteData(gAppName, "PARMS", &parms, sizeof parms);
-    }
+    const uint8_t parms = gParms;
+    WriteSettingData("PARMS", &parms, sizeof parms);
 }
 
 // Worker threads ask for repaints and log scrolls; the consoles are reached on the main
-// thread only, and only while they are open.
+// thread only, and only while they are open. Without an application there is no console to
+// repaint, so a request that cannot be queued loses nothing.
 void PostConsoleRepaint(ConsoleKind console) {
-    RunOnWindowThread([console] {
+    (void)RunOnWindowThread([console] {
         if (MainWindow* main = MainWindowInstance(); main != nullptr) {
             if (ConsoleClient* client = main->ConsoleClientOf(console); client != nullptr) {
                 client->Invalidate();
@@ -138,7 +137,7 @@ void PostConsoleRepaint(ConsoleKind console) {
 }
 
 void PostLogConsoleScroll() {
-    RunOnWindowThread([] {
+    (void)RunOnWindowThread([] {
         if (MainWindow* main = MainWindowInstance(); main != nullptr) {
             if (ConsoleClient* client = main->ConsoleClientOf(ConsoleKind::Log); client != nullptr) {
                 client->NewLineLogged();
@@ -426,9 +425,7 @@ void MainWindow::CloseConsole(ConsoleKind console) {
         slot[1] = rect.y;
         slot[2] = rect.cx;
         slot[3] = rect.cy;
-        if (gHini != nullptr) {
-            gHini->WriteData(gAppName, "CONSOLE COORDINATES", gConsoleCoordinates, sizeof gConsoleCoordinates);
-        }
+        WriteSettingData("CONSOLE COORDINATES", gConsoleCoordinates, sizeof gConsoleCoordinates);
     }
     --gConsoleCount;
     if (frame != nullptr) {

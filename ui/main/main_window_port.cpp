@@ -47,7 +47,7 @@ public:
         *cy = static_cast<int16_t>(size.height());
     }
 
-    int RegisterCustomControls() override { return ::RegisterCustomControls() == 1 ? 0 : 1; }
+    int RegisterCustomControls() override { return ::RegisterCustomControls(); }
 
     int CreateMainWindow(const char* title) override {
         gMainWindow = new MainWindow(QString::fromUtf8(title));

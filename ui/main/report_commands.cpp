@@ -58,5 +58,5 @@ void RequestReport(unsigned reportMessage) {
     if (SelectReportFile(&path) != 1) return;
     // The object window stops serving only while the scheduler stops; a report asked for then
     // is not written.
-    PostObjectWindowMessage(reportMessage, std::move(path));
+    (void)PostObjectWindowMessage(reportMessage, std::move(path));
 }

@@ -24,7 +24,6 @@
 #include "engine/state/settings.h"
 #include "include/fixed_text.h"
 #include "platform/pm/file_dialog.h"
-#include "platform/profile.h"
 #include "resources/string_table.h"
 #include "ui/notebooks/notebook.h"
 #include "ui/notebooks/system_config_controls.h"
@@ -33,20 +32,8 @@ namespace {
 
 // ---- Settings, log lines and status lines ----------------------------------------------------
 
-void WriteSettingData(const char* key, const void* data, size_t size) {
-    if (gHini != nullptr) {
-        gHini->WriteData(gAppName, key, data, size);
-    }
-}
-
 void WriteSettingByte(const char* key, uint8_t value) {
     WriteSettingData(key, &value, sizeof value);
-}
-
-void WriteSettingString(const char* key, const char* value) {
-    if (gHini != nullptr) {
-        gHini->WriteString(gAppName, key, value);
-    }
 }
 
 // "<text of label> <value><suffix>" as a log line.
