@@ -188,13 +188,14 @@ TEST(FrontEndsWithQel, TheCommandFileDefinesEverythingInTheRealSchedulerAtAChose
 
 // The main road in the real qel under faketime, with its real clock check (CLOCK CHECK 0: a
 // tick every 30 seconds of steady time): the tick after 12:00 starts FIRST, which writes its
-// file and ends with 3; qel_tcnt counts it while it runs; the next tick starts SECOND, which
-// depends on FIRST's end with 0 to 4. This test takes about a minute.
+// file and runs until qel_tcnt has counted it (or its workspace is gone), then ends with 3; the
+// next tick starts SECOND, which depends on FIRST's end with 0 to 4. This test takes about a
+// minute.
 TEST(FrontEndsWithQel, TheMainRoadRunsInTheRealSchedulerAtItsTime) {
     if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
     qeltest::Workspace ws;
     qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"CLOCK CHECK", "", {0, 0, 0, 0}}});
-    ASSERT_TRUE(qeltest::WriteText(ws.File("first.sh"), "echo first > \"$1\"\nsleep 4\nexit 3\n"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("first.sh"), "echo first > \"$1\"\nwhile [ -f \"$1\" ] && [ ! -f \"$1.go\" ]; do sleep 0.02; done\nexit 3\n"));
     ASSERT_TRUE(qeltest::WriteText(ws.File("second.sh"), "if [ -f \"$1\" ]; then echo after > \"$2\"; fi\n"));
     qeltest::Program program = qelstart::QelProgram();
     program.fakeTime = "@2026-12-23 11:59:50";
@@ -217,9 +218,10 @@ TEST(FrontEndsWithQel, TheMainRoadRunsInTheRealSchedulerAtItsTime) {
 
     EXPECT_TRUE(qeltest::WaitForFile(ws.File("first.txt"), 45s)) << qeltest::ReadText(ws.File("QEL.LOG"));
     const auto countIs = [&](int n) {
-        return qeltest::WaitUntil([&] { return RunIn(ws, "qel_tcnt").out == "QEL Active Tasks: " + std::to_string(n) + "\n"; }, 3s);
+        return qeltest::WaitUntil([&] { return RunIn(ws, "qel_tcnt").out == "QEL Active Tasks: " + std::to_string(n) + "\n"; }, 30s);
     };
     EXPECT_TRUE(countIs(1));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("first.txt.go"), ""));
     EXPECT_TRUE(qeltest::WaitForFile(ws.File("second.txt"), 45s)) << qeltest::ReadText(ws.File("QEL.LOG"));
     EXPECT_TRUE(countIs(0)) << qeltest::ReadText(ws.File("QEL.LOG"));
     EXPECT_EQ(RunIn(ws, "qel_idbd", {"12/25/2026"}).out, "12/25/2026 is NOT a business day.\nQEL_IDBD RC: 0\n");

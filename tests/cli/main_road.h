@@ -18,6 +18,8 @@ namespace mainroad {
 // A job queue; FIRST (at 12:00 in MAINQ) runs dir/first.sh, which writes dir/first.txt; the
 // event FIRSTDONE fires when FIRST ends with 0 to 4; SECOND depends on it and runs
 // dir/second.sh, which writes dir/second.txt when first.txt is there; a holiday; a file event.
+// SECOND is due from 12:00 on: qel_task adds it and then links its event, and a tick between
+// the two would start a task due at once before it depends on anything.
 inline std::string CommandFile(const std::string& dir) {
     return "set -e\n"
            "qel_jobq A MAINQ /MC:2 /D:main road queue\n"
@@ -25,7 +27,7 @@ inline std::string CommandFile(const std::string& dir) {
            " /Q:MAINQ /T1:12:00:00 /T2:12:00:30 /D:writes its file\n"
            "qel_evnt A FIRSTDONE J R FIRST 0 4 FIRST ended well\n"
            "qel_task a SECOND -pn:/bin/sh /P:" + dir + "/second.sh " + dir + "/first.txt " + dir +
-           "/second.txt /q:MAINQ /e1:FIRSTDONE\n"
+           "/second.txt /q:MAINQ /t1:12:00:00 /e1:FIRSTDONE\n"
            "qel_hldy A 12/25/2026 Christmas Day\n"
            "qel_evnt A INFILE F N " + dir + "/in.dat DS R input arrives\n";
 }

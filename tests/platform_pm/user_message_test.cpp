@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,12 +38,12 @@ protected:
     }
 };
 
-// Runs the event loop until the condition holds or a second has passed.
+// Runs the event loop until the condition holds, or for 30 seconds at most.
 template <class Condition>
 bool ProcessUntil(Condition done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 1000) {
+    while (!done() && timer.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
@@ -136,29 +138,30 @@ TEST(UserMessages, WorkRunsOnTheWindowThreadAndPostsItsAnswerBack) {
 }
 
 TEST(UserMessages, AWindowOnAThreadOfItsOwnGetsThemOnThatThread) {
-    QThread objectThread;
-    auto* window = new RecordingWindow;   // the object window: created here, then moved
-    window->moveToThread(&objectThread);
-    objectThread.start();
-    UserMessage m;
-    m.msg = UM_REPORT_TASKS;
-    EXPECT_EQ(PostUserMessage(window->Handle(), m), 0);
-    EXPECT_EQ(SendUserMessage(window->Handle(), m), kNotMainThread);   // not this thread's window
-    // Everything the window holds is read on its own thread.
+    // The window is made, runs its event loop and ends on a thread of its own; what it saw is
+    // read there and handed back when the thread is joined.
+    std::promise<WindowHandle> handle;
     size_t seen = 0;
     bool onMainThread = true;
-    QElapsedTimer timer;
-    timer.start();
-    while (seen == 0 && timer.elapsed() < 1000) {
-        QThread::msleep(5);
-        QMetaObject::invokeMethod(window, [&] {
-            seen = window->seen.size();
-            onMainThread = seen != 0 && window->seen[0].onMainThread;
-        }, Qt::BlockingQueuedConnection);
-    }
+    std::thread objectThread([&] {
+        QEventLoop loop;   // gives this thread its event dispatcher
+        RecordingWindow window;
+        handle.set_value(window.Handle());
+        QElapsedTimer timer;
+        timer.start();
+        while (window.seen.empty() && timer.elapsed() < 30000) {
+            loop.processEvents(QEventLoop::AllEvents);
+            QThread::msleep(5);
+        }
+        seen = window.seen.size();
+        onMainThread = seen != 0 && window.seen[0].onMainThread;
+    });
+    const WindowHandle window = handle.get_future().get();
+    UserMessage m;
+    m.msg = UM_REPORT_TASKS;
+    EXPECT_EQ(PostUserMessage(window, m), 0);
+    EXPECT_EQ(SendUserMessage(window, m), kNotMainThread);   // not this thread's window
+    objectThread.join();
     EXPECT_EQ(seen, 1u);
     EXPECT_FALSE(onMainThread);
-    QMetaObject::invokeMethod(window, [window] { delete window; }, Qt::BlockingQueuedConnection);
-    objectThread.quit();
-    objectThread.wait();
 }

@@ -50,8 +50,9 @@ TEST(PeriodicTimer, PostsEveryIntervalThenChangesAndStops) {
 }
 
 TEST(PeriodicTimer, KeepsTheBeatAgainstAFastWallClock) {
-    // The wall clock runs ten times too fast; posts follow the steady clock all the same.
-    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:verify_asan_link_order=0\" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '+0 x10' " TIMER_PROBE " 100 1050 2>&1";
+    // The wall clock runs ten times too fast; posts follow the steady clock all the same. The
+    // probe's timer runs on a thread of its own, so faketime's thread-safe library (-m) serves it.
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:verify_asan_link_order=0\" FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -m -f '+0 x10' " TIMER_PROBE " 100 1050 2>&1";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     unsigned posts = 0;

@@ -272,11 +272,13 @@ Process Workspace::Start(const Program& program) {
     st.errPath = root_ + "/capture/" + std::to_string(serial) + ".err";
     st.deadline = Clock::now() + program.limit;
 
-    // argv: the program itself, or faketime in front of it.
+    // argv: the program itself, or faketime in front of it. The programs run under it have
+    // several threads that read the clock at once: faketime's thread-safe library (-m) serves
+    // them, the plain one shares its unlocked buffers among them.
     std::vector<std::string> words;
     std::string resolved = ResolveProgram(program.path);
     if (!program.fakeTime.empty()) {
-        words = {ResolveProgram("faketime"), "-f", program.fakeTime, resolved};
+        words = {ResolveProgram("faketime"), "-m", "-f", program.fakeTime, resolved};
     } else {
         words = {resolved};
     }

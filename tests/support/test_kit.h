@@ -23,8 +23,8 @@
 //   EXPECT_TRUE(end.exited) << end.err;
 //   EXPECT_EQ(end.exitCode & 0xFF, 0);
 //
-// At a given wall-clock time: qel.fakeTime = "@2026-12-31 23:59:30" (runs under faketime with
-// FAKETIME_DONT_FAKE_MONOTONIC=1, so only the wall clock moves).
+// At a given wall-clock time: qel.fakeTime = "@2026-12-31 23:59:30" (runs under faketime's
+// thread-safe library with FAKETIME_DONT_FAKE_MONOTONIC=1, so only the wall clock moves).
 #pragma once
 #include <sys/types.h>
 
