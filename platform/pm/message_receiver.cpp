@@ -5,6 +5,8 @@
 // is no longer in the registry, and Qt drops the events still queued for its port.
 #include "platform/pm/message_receiver.h"
 
+#include "platform/pm/posted_handoff.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -52,6 +54,7 @@ std::atomic<WindowHandle> gMainWindow{0};
 }  // namespace
 
 bool UserMessagePort::event(QEvent* e) {
+    TakeOverPosted(e);   // before the first look at it: it may be a user message from a post
     if (e->type() == UserMessageEvent::EventType()) {
         if (receiver_ != nullptr) {
             receiver_->UserMessageReceived(static_cast<UserMessageEvent*>(e)->Message());
@@ -96,7 +99,9 @@ int PostUserMessage(WindowHandle window, UserMessage message) {
         return kNoSuchWindow;
     }
     // Under the lock: the receiver cannot leave the registry, so its port is alive.
-    QCoreApplication::postEvent(found->second->port_.data(), new UserMessageEvent(std::move(message)));
+    auto* event = new UserMessageEvent(std::move(message));
+    HandOffPosted(event);
+    QCoreApplication::postEvent(found->second->port_.data(), event);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // questions about the thread of the windows.
 #include "platform/pm/user_message.h"
 
+#include "platform/pm/posted_handoff.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -21,12 +23,26 @@ int PostMessageBoxRequest(const char* text, bool isError) {
     return rc;
 }
 
+namespace {
+
+// Stands for the queue of the windows' thread in the hand-offs of RunOnWindowThread.
+char gWindowThreadQueue;
+
+}  // namespace
+
 int RunOnWindowThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         return kNoSuchWindow;
     }
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    HandOffPosted(&gWindowThreadQueue);
+    UnrecordedPosting posting;
+    QMetaObject::invokeMethod(
+        app, [work = std::move(work)] {
+            TakeOverPosted(&gWindowThreadQueue);
+            work();
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
