@@ -41,7 +41,7 @@ public:
     // Returns SEM_WAIT_OK at once while posted or when a post arrives, SEM_TIMEOUT when
     // timeoutMs milliseconds (on the steady clock) pass first, SEM_CLOSED once closed.
     // SEM_INDEFINITE_WAIT waits until a post or the close.
-    int wait(int32_t timeoutMs = SEM_INDEFINITE_WAIT);
+    [[nodiscard]] int wait(int32_t timeoutMs = SEM_INDEFINITE_WAIT);
 
     // Wakes every waiter with SEM_CLOSED; later waits return SEM_CLOSED at once.
     void close();

@@ -41,7 +41,7 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    int start(std::function<void(StopSignal&)> body);
+    [[nodiscard]] int start(std::function<void(StopSignal&)> body);
     void requestStop();
     bool started() const { return thread_.joinable(); }
     bool ended() const;

@@ -329,7 +329,10 @@ public:
             return false;
         }
         gInputQueue = &queue_;
-        server_.start(RequestServerThread);
+        if (server_.start(RequestServerThread) != THREAD_STARTED) {
+            std::fprintf(stderr, "the request server thread cannot be started\n");
+            return false;
+        }
         return true;
     }
     ~RequestServer() {

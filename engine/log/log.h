@@ -113,8 +113,8 @@ int ShowMessageBox(int kind, const char* text, int style);
 int ShowPostedMessageBox(int kind, const char* text);
 
 // UM_SHOW_MESSAGE: asks the main window to show the text in an error box (isError) or a
-// warning box; the text is copied. Returns 0, or nonzero when there is no main window (the
-// text then went to standard error).
+// warning box; the text is copied. Returns 0, or kNoSuchWindow when there is no main window
+// (the text then went to standard error, so a caller that only wants it seen may drop this).
 int PostShowMessage(const char* text, bool isError);
 
 // The error-report forms, built into out (at most outSize bytes, always terminated):
@@ -135,7 +135,9 @@ void ChangeLogFile();
 
 // The steps of ChangeLogFile after the file dialog, for a name already chosen: checks it,
 // asks about truncating an existing file, switches, logs and writes LOG FILE. Returns 0 when
-// the log was switched, 1 when the user cancelled, a negative code when nothing changed.
+// the log was switched, kLogSwitchCancelled when the user cancelled, or the negated OS/2
+// number of the failure, which was shown already.
+inline constexpr int kLogSwitchCancelled = -1;
 [[nodiscard]] int SwitchLogFile(const char* newName);
 
 // Whether a path names a file or a directory (PATH_*).

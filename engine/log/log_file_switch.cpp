@@ -97,7 +97,7 @@ int SwitchLogFile(const char* newName) {
     if (QueryPathKind(name, false) == PATH_IS_FILE) {
         const int answer = ShowMessageBox(MSG_WARNING, QelString(14019).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer != MBID_YES && answer != MBID_NO) {
-            return 1;
+            return kLogSwitchCancelled;
         }
         truncate = answer == MBID_YES;
     }

@@ -137,7 +137,7 @@ private:
             MarkCopyName(copy->rec.name);
         }
         // The source is validated and saved first, while it is still the record being edited.
-        const int saved = window != nullptr ? window->Save() : 1;
+        const int saved = window != nullptr ? window->Save() : JobQueueWindow::kRecordNotSaved;
         if (saved != 0) {
             {
                 std::lock_guard<std::recursive_mutex> hold(gEngineLock);
@@ -363,19 +363,19 @@ int JobQueueWindow::Save() {
     SendToTopPage(UM_STORE_PAGE, 0);
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (edit_.Edited() == nullptr) return 1;
+        if (edit_.Edited() == nullptr) return kRecordNotSaved;
         if (!edit_.EditedExists(&IsJobQueueListed)) {
             // A request removed the listed job queue meanwhile: nothing is written.
             DropRemovedRecord();
-            return 1;
+            return kRecordNotSaved;
         }
     }
-    if (ValidateJobQueue(edit_.Edited(), this) != 0) return 1;
+    if (ValidateJobQueue(edit_.Edited(), this) != 0) return kRecordNotSaved;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (!edit_.EditedExists(&IsJobQueueListed)) {
             DropRemovedRecord();
-            return 1;
+            return kRecordNotSaved;
         }
         JobQueueNode* queue = edit_.Edited();
         // The own record is new while it is not in the list, whatever its place in the data
@@ -385,7 +385,7 @@ int JobQueueWindow::Save() {
         if (rc != 0) {
             // The failure was reported; the queue stays modified and nothing is logged as done.
             edit_.MarkModified();
-            return 1;
+            return kRecordNotSaved;
         }
         edit_.Saved();
     }

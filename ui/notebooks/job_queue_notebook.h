@@ -47,8 +47,10 @@ public:
     void ForgetJobQueue(const JobQueueNode* queue);
     // The frame title: "Job Queue Configuration - <name>", with a note in brackets when given.
     void SetTitle(const char* note);
-    // Save: 0 when the record was validated and written, 1 when not.
-    int Save();
+    // Save: 0 when the record was validated and written, kRecordNotSaved when not (the reason
+    // was shown or reported, or there was no record to save).
+    static constexpr int kRecordNotSaved = -1;
+    [[nodiscard]] int Save();
 
     void NotebookPageSelected(const PageSelectedNotice& notice) override;
     void CloseRequested() override;
@@ -56,7 +58,9 @@ public:
 protected:
     uintptr_t UserMessageReceived(const UserMessage& message) override;
     void UndoChanges() override;
-    void SaveChanges() override { Save(); }
+    // A record that is not saved was refused with a box or its write failure reported, and it
+    // stays modified.
+    void SaveChanges() override { (void)Save(); }
     void AbandonEdits() override;
     // A key that no control of the pages took sounds the note alarm when it is a virtual key,
     // and the error alarm as well when its code has bit 0x20 (the function keys).
