@@ -1,6 +1,6 @@
 // The main road of a user, end to end: the whole scheduler runs in this process with the real
 // main window on Qt's offscreen platform, a clock set to a chosen morning that runs 300 times
-// as fast as the steady clock, and check intervals of 100 ms. A command file made only of the
+// as fast as the steady clock once the tasks are defined, and check intervals of 100 ms. A command file made only of the
 // front-ends defines a job queue, two tasks linked by a job-termination event with a
 // return-code range, a holiday and a file event; the first task runs at its time and writes a
 // file, the second runs after it, qel_tcnt counts the running task, qel_idbd answers the
@@ -8,7 +8,6 @@
 // was defined.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,24 +17,20 @@
 #include <string>
 #include <thread>
 
-#include "engine/checks/check_timer.h"
 #include "engine/qel.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/user_messages.h"
-#include "platform/clock.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/pm/user_message.h"
 #include "tests/engine_requests/requests_fixture.h"
+#include "tests/support/fast_clock_test.h"
 #include "tests/support/test_kit.h"
 #include "ui/main/main_window_port.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
-
-constexpr int64_t kWallSecondsPerRealSecond = 300;
 
 // Monday 06/15/2026 at 09:58:00 local time.
 time_t ChosenMorning() {
@@ -49,22 +44,14 @@ time_t ChosenMorning() {
     return mktime(&local);
 }
 
-TEST(MainRoad, ACommandFileOfFrontEndsDefinesTasksThatRunInTheirOrder) {
-    qeltest::Workspace ws;
-    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", ws.configDir().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ASSERT_EQ(chdir(ws.dir().c_str()), 0);
-    SetCheckIntervalStepForTesting(100ms);
-    const time_t morning = ChosenMorning();
-    const Steady::time_point started = Steady::now();
-    SetClockForTesting([morning, started] {
-        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started);
-        return DateTimeFromEpoch(morning + real.count() * kWallSecondsPerRealSecond / 1000);
-    });
+class MainRoad : public qeltest::FastClockTest {};
+
+TEST_F(MainRoad, ACommandFileOfFrontEndsDefinesTasksThatRunInTheirOrder) {
+    qeltest::Workspace& ws = ws_;
+    StartFastClock(ChosenMorning(), false);
     ScriptedPmServices boxes;
 
-    ASSERT_TRUE(qeltest::WriteText(ws.File("first.sh"), "echo first >first.out\nsleep 2\nexit 3\n"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("first.sh"), "echo first >first.out\nwhile [ ! -f first.go ]; do sleep 0.02; done\nexit 3\n"));
     ASSERT_TRUE(qeltest::WriteText(ws.File("second.sh"), "echo second >second.out\n"));
     ASSERT_TRUE(qeltest::WriteText(ws.File("define.sh"),
         "set -e\n"
@@ -78,20 +65,23 @@ TEST(MainRoad, ACommandFileOfFrontEndsDefinesTasksThatRunInTheirOrder) {
     const std::string path = qeltest::BinPath("") + ":" + std::getenv("PATH");
     auto frontEnd = [&](const std::string& name, std::vector<std::string> args) {
         qeltest::Program program{qeltest::BinPath(name), std::move(args)};
-        program.limit = 10s;
+        program.limit = 30s;
         return ws.Run(program);
     };
     qeltest::RunResult defined, count, holiday, monday, stop;
     std::atomic<bool> firstRan{false};
     // The user's side, on a thread of its own while the scheduler's loop runs on this one.
     std::thread user([&] {
-        qeltest::WaitUntil([&] { return frontEnd("qel_tcnt", {}).exitCode == 0; }, 8s);
+        qeltest::WaitUntil([&] { return frontEnd("qel_tcnt", {}).exitCode == 0; }, 60s);
         qeltest::Program script{"/bin/sh", {"define.sh"}};
         script.env = {{"PATH", path}};
         defined = ws.Run(script);
-        firstRan = qeltest::WaitForFile(ws.File("first.out"), 15s);
+        RunClockFast();   // FIRST's window opens two minutes of the scheduler's time from now
+        // FIRST runs until it has been counted.
+        firstRan = qeltest::WaitForFile(ws.File("first.out"), 60s);
         if (firstRan) count = frontEnd("qel_tcnt", {});
-        qeltest::WaitForFile(ws.File("second.out"), 15s);
+        qeltest::WriteText(ws.File("first.go"), "");
+        qeltest::WaitForFile(ws.File("second.out"), 60s);
         holiday = frontEnd("qel_idbd", {"06/16/2026"});
         monday = frontEnd("qel_idbd", {"06/15/2026"});
         stop = frontEnd("qelstop", {});
@@ -107,8 +97,6 @@ TEST(MainRoad, ACommandFileOfFrontEndsDefinesTasksThatRunInTheirOrder) {
     std::vector<char*> argv = {program.data(), option.data(), nullptr};
     const int rc = QelMain(2, argv.data(), *port);
     user.join();
-    SetClockForTesting({});
-    SetCheckIntervalStepForTesting(0ms);
     EXPECT_EQ(rc, 0);
 
     EXPECT_EQ(defined.exitCode, 0) << defined.out << defined.err;

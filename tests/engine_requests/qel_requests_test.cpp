@@ -33,16 +33,16 @@ protected:
         ASSERT_TRUE(qeltest::WriteText(program_, "exit 0\n"));
         qeltest::Program qel{qeltest::BinPath("qel"), {"NOSX"}};
         qel.env = {{"QT_QPA_PLATFORM", "offscreen"}};
-        qel.limit = 30s;
+        qel.limit = 60s;
         scheduler_ = ws_.Start(qel);
         ASSERT_TRUE(scheduler_.started()) << scheduler_.startError();
-        ASSERT_TRUE(qeltest::WaitUntil([] { return QELQueryActiveTaskCount() == 0; }, 8s)) << scheduler_.Stderr();
+        ASSERT_TRUE(qeltest::WaitUntil([] { return QELQueryActiveTaskCount() == 0; }, 30s)) << scheduler_.Stderr();
     }
 
     // Stops the scheduler with the stop request and waits for its normal end.
     void Stop() {
         EXPECT_EQ(QELStop(0), 0);
-        qeltest::RunResult end = scheduler_.Wait(10s);
+        qeltest::RunResult end = scheduler_.Wait(30s);
         EXPECT_TRUE(end.exited) << end.err;
         EXPECT_EQ(end.exitCode, 0) << end.err;
     }
@@ -171,7 +171,7 @@ int32_t SendRaw(const std::string& socketPath, int blockFd, uint32_t length, uin
     std::memcpy(CMSG_DATA(header), &blockFd, sizeof(int));
     EXPECT_EQ(sendmsg(fd, &message, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof element));
     int32_t answer = RC_PENDING;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (view != nullptr && (answer = LoadResultWord(*view)) != RC_PENDING) break;
         pollfd p{fd, POLLIN, 0};

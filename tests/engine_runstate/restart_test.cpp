@@ -11,7 +11,6 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/state/settings.h"
@@ -90,7 +89,13 @@ public:
         return WaitForLogged(QelString(14133));   // the load's last count
     }
     bool WaitForLogged(const std::string& text, int times = 1) {
-        return qeltest::WaitUntil([&] { return Count(text) >= times; }, 8s);
+        return qeltest::WaitUntil([&] { return Count(text) >= times; }, 30s);
+    }
+    // Waits until n more clock ticks have passed: each tick of the quick checks warns that its
+    // interval is shorter than the one it expects, before it looks at the tasks.
+    bool WaitForTicks(int n) {
+        const std::string warning = "Warning: Time Check Difference.";
+        return WaitForLogged(warning, Count(warning) + n);
     }
     int Count(const std::string& text) {
         int n = 0;
@@ -102,7 +107,7 @@ public:
     bool Stop() {
         if (!qelstart::WaitUntilServing(ws_)) return false;
         const qeltest::RunResult stop = ws_.Run({qeltest::BinPath("qelstop"), {}});
-        const qeltest::RunResult end = process_.Wait(10s);
+        const qeltest::RunResult end = process_.Wait(30s);
         return stop.exited && stop.exitCode == 0 && end.exited && end.exitCode == 0;
     }
     std::vector<std::string> Texts() {
@@ -181,7 +186,7 @@ TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
         ASSERT_TRUE(life.Started()) << life.Stderr();
         ASSERT_TRUE(life.WaitForLogged("Task W1 added to the HELD queue."));
         ASSERT_TRUE(life.WaitForLogged("Task W2 added to the HELD queue."));
-        ASSERT_TRUE(qeltest::WaitUntil([&] { return Lines(qeltest::ReadText(runs)).size() == 1; }, 8s));
+        ASSERT_TRUE(qeltest::WaitUntil([&] { return Lines(qeltest::ReadText(runs)).size() == 1; }, 30s));
         firstRun = std::stoi(Lines(qeltest::ReadText(runs))[0]);
         ASSERT_TRUE(life.Stop()) << life.Stderr();
         order = life.NamesAfter(kQueuedSaved);
@@ -190,7 +195,7 @@ TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
         EXPECT_EQ(life.NamesAfter(kActiveSaved), std::vector<std::string>{"LONG"});
     }
     // Its child session ended with it.
-    EXPECT_TRUE(qeltest::WaitUntil([&] { return Ended(firstRun); }, 5s));
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return Ended(firstRun); }, 30s));
     std::string file = qeltest::ReadText(ws.File("QEL.DAT"));
     EXPECT_EQ(Kinds(file).substr(Kinds(file).size() - 3), "WWA");
 
@@ -199,8 +204,8 @@ TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
     {
         Life life(ws, QuickChecks());
         ASSERT_TRUE(life.Started()) << life.Stderr();
-        ASSERT_TRUE(qeltest::WaitUntil([&] { return Lines(qeltest::ReadText(runs)).size() == 2; }, 8s));
-        std::this_thread::sleep_for(1s);   // a few ticks
+        ASSERT_TRUE(qeltest::WaitUntil([&] { return Lines(qeltest::ReadText(runs)).size() == 2; }, 30s));
+        ASSERT_TRUE(life.WaitForTicks(3)) << life.Stderr();
         ASSERT_TRUE(life.Stop()) << life.Stderr();
         const std::vector<std::string> texts = life.Texts();
         // The restored waiting tasks, last saved first, then nothing for them at the ticks.
@@ -217,7 +222,7 @@ TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
     const std::vector<std::string> pids = Lines(qeltest::ReadText(runs));
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_NE(std::stoi(pids[1]), firstRun);
-    EXPECT_TRUE(qeltest::WaitUntil([&] { return Ended(std::stoi(pids[1])); }, 5s));
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return Ended(std::stoi(pids[1])); }, 30s));
     file = qeltest::ReadText(ws.File("QEL.DAT"));
     const std::string kinds = Kinds(file);
     EXPECT_EQ(CountOf(kinds, 'W'), 2u) << kinds;
@@ -228,7 +233,7 @@ TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
     {
         Life life(ws, QuickChecks({"NOSX", "NOREQUEUE", "NORESTART"}));
         ASSERT_TRUE(life.Started()) << life.Stderr();
-        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(life.WaitForTicks(3)) << life.Stderr();
         ASSERT_TRUE(life.Stop()) << life.Stderr();
         EXPECT_EQ(life.Placed(), std::vector<std::string>{});
         EXPECT_EQ(life.Count("Attempting to re-queue"), 0);

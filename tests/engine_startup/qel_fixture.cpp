@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 qeltest::Program QelProgram(std::vector<std::string> args) {
     qeltest::Program program{qeltest::BinPath("qel"), std::move(args)};
     program.env = {{"QT_QPA_PLATFORM", "offscreen"}};
-    program.limit = std::chrono::seconds(20);
+    program.limit = std::chrono::seconds(60);
     return program;
 }
 

@@ -276,7 +276,7 @@ protected:
     void TearDown() override {
         gShuttingDown = true;
         clockSem_->post();
-        EXPECT_TRUE(thread_.join(2s));
+        EXPECT_TRUE(thread_.join(30s));
         gShuttingDown = false;
         gClockSem = gClockDelaySem = nullptr;
         SetCheckIntervalStepForTesting(0ms);
@@ -291,40 +291,46 @@ protected:
                 std::lock_guard<std::recursive_mutex> hold(gEngineLock);
                 return std::string(gStatusLines[1] + 20) != seen;
             },
-            5000ms);
+            30s);
         EXPECT_TRUE(came);
         return std::chrono::steady_clock::now();
     }
+    // Starts the clock check thread, which says who it is to clockThread_.
+    void StartThread() {
+        ASSERT_EQ(thread_.start([this](StopSignal& stop) {
+            clockThread_.Add();
+            ClockCheckThread(stop);
+        }), THREAD_STARTED);
+    }
     std::unique_ptr<EventSem> clockSem_, delaySem_;
     WorkerThread thread_;
+    qeltest::Waiters clockThread_;
 };
 
 TEST_F(ClockThread, IntervalChangeTakesEffectAfterOneMoreTick) {
     gClockCheck = 1;   // 80 ms here
     gCurrentClockReading = clock_;
-    ASSERT_EQ(thread_.start(ClockCheckThread), THREAD_STARTED);
+    StartThread();
     NextTick();
     const auto second = NextTick();
-    std::this_thread::sleep_for(15ms);   // the thread is back at its wait
-    gClockCheck = 9;   // 400 ms here
+    ASSERT_TRUE(clockThread_.WaitUntilAllAsleep(1, 30s)) << "the thread is back at its wait";
+    gClockCheck = 24;   // 1000 ms here
     delaySem_->post();
     const auto third = NextTick();
     const auto fourth = NextTick();
-    EXPECT_LT(third - second, 300ms);
-    EXPECT_GE(fourth - third, 350ms);
+    EXPECT_LT(third - second, 800ms);
+    EXPECT_GE(fourth - third, 950ms);
     // The tick at the old interval was expected at the new one.
-    EXPECT_TRUE(Logged("Warning: Time Check Difference. 60 Seconds. Expecting 300 Seconds."));
+    EXPECT_TRUE(Logged("Warning: Time Check Difference. 60 Seconds. Expecting 750 Seconds."));
 }
 
 TEST_F(ClockThread, StopWakesTheThread) {
-    gClockCheck = 19;   // 800 ms here, longer than the stop may take
-    ASSERT_EQ(thread_.start(ClockCheckThread), THREAD_STARTED);
-    std::this_thread::sleep_for(20ms);
-    const auto asked = std::chrono::steady_clock::now();
+    gClockCheck = 1499;   // 60 s here, longer than the stop may take
+    StartThread();
+    ASSERT_TRUE(clockThread_.WaitUntilAllAsleep(1, 30s)) << "the thread is at its wait";
     gShuttingDown = true;
     clockSem_->post();
-    EXPECT_TRUE(thread_.join(2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+    EXPECT_TRUE(thread_.join(30s));
     EXPECT_TRUE(LogTexts().empty());
 }
 

@@ -148,20 +148,21 @@ TEST_F(FileCheck, FileHeldOpenForWritingByAnotherProcessWaitsUntilClosed) {
                             {"-c", "exec 3>>\"$0\"; printf more >&3; : > \"$1\"; "
                                    "while [ ! -e \"$2\" ]; do sleep 0.02; done; exec 3>&-; : > \"$1.closed\"",
                              path, done, release}};
+    writer.limit = std::chrono::seconds(60);
     qeltest::Process p = ws.Start(writer);
     ASSERT_TRUE(p.started()) << p.startError();
-    ASSERT_TRUE(qeltest::WaitForFile(done, 5s));
+    ASSERT_TRUE(qeltest::WaitForFile(done, 30s));
     EXPECT_FALSE(FileIsFree(path));
     RunFileCheck();
     EXPECT_FALSE(Fired(event));
     RunFileCheck();
     EXPECT_FALSE(Fired(event));
     ASSERT_TRUE(qeltest::WriteText(release, ""));
-    ASSERT_TRUE(qeltest::WaitForFile(done + ".closed", 5s));
+    ASSERT_TRUE(qeltest::WaitForFile(done + ".closed", 30s));
     EXPECT_TRUE(FileIsFree(path));
     RunFileCheck();
     EXPECT_TRUE(Fired(event));
-    p.Wait(5s);
+    p.Wait(30s);
 }
 
 }  // namespace

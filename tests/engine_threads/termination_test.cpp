@@ -132,14 +132,14 @@ TEST_F(Termination, ThreadRetiresARealSessionAndEndsAtTheStop) {
                 std::lock_guard<std::recursive_mutex> hold(gEngineLock);
                 return gActiveTaskList == nullptr;
             },
-            5000ms));
+            30s));
     }
     EXPECT_EQ(lowEvent->firstLink->rec.state, 1);
     EXPECT_EQ(highEvent->firstLink->rec.state, 0);
     EXPECT_EQ(gChildSessionCount, 0);
     gShuttingDown = true;
     queue.writeEmpty();
-    EXPECT_TRUE(thread.join(2s));
+    EXPECT_TRUE(thread.join(30s));
     gShuttingDown = false;
     gTerminationQueue = nullptr;
 }

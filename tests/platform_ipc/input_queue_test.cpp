@@ -45,8 +45,7 @@ protected:
     }
 
     bool waitForSize(size_t size) {
-        for (int i = 0; i < 1000 && queue_.size() != size; ++i) std::this_thread::sleep_for(5ms);
-        return queue_.size() == size;
+        return qeltest::WaitUntil([&] { return queue_.size() == size; }, 30s);
     }
 
     std::string logText() {
@@ -85,7 +84,7 @@ TEST_F(InputQueueTest, ClientsOfSeveralProcessesAreReadInPriorityOrder) {
     std::vector<std::string> order;
     for (size_t i = 0; i < sent.size(); ++i) {
         QueueElement element;
-        ASSERT_EQ(queue_.read(element, 1000), 0);
+        ASSERT_EQ(queue_.read(element, 30000), 0);
         EXPECT_TRUE(element.remote);
         EXPECT_EQ(element.length, kRequestBlockSize);
         EXPECT_EQ(element.block->requestCode, 4109);
@@ -121,7 +120,7 @@ TEST_F(InputQueueTest, InProcessWritesShareTheOrderAndTheirWaitersGetTheAnswer) 
     std::thread waiter([&] { waited = queue_.waitForAnswer(*high, &answer, 5000); });
 
     QueueElement first, second, third;
-    ASSERT_EQ(queue_.read(first, 1000), 0);
+    ASSERT_EQ(queue_.read(first, 30000), 0);
     EXPECT_EQ(first.block->requestCode, 7);  // the server's own copy of the block
     EXPECT_NE(first.block, high);
     EXPECT_FALSE(first.remote);
@@ -133,9 +132,9 @@ TEST_F(InputQueueTest, InProcessWritesShareTheOrderAndTheirWaitersGetTheAnswer) 
     EXPECT_EQ(waited, 0);
     EXPECT_EQ(answer, 42);
 
-    ASSERT_EQ(queue_.read(second, 1000), 0);
+    ASSERT_EQ(queue_.read(second, 30000), 0);
     EXPECT_EQ(second.block->requestCode, 0);
-    ASSERT_EQ(queue_.read(third, 1000), 0);
+    ASSERT_EQ(queue_.read(third, 30000), 0);
     EXPECT_EQ(third.block, nullptr);
     EXPECT_EQ(queue_.answer(third, 0), IPC_NOT_HELD);
     EXPECT_EQ(queue_.read(third, 20), IPC_TIMEOUT);
@@ -150,7 +149,7 @@ TEST_F(InputQueueTest, AStoppedWriterNeverFreesAQueuedBlock) {
     EXPECT_FALSE(watch.expired());
 
     QueueElement element;
-    ASSERT_EQ(queue_.read(element, 1000), 0);
+    ASSERT_EQ(queue_.read(element, 30000), 0);
     EXPECT_FALSE(watch.expired());
     ASSERT_EQ(queue_.answer(element, 0), 0);  // writes into the block that is still there
     EXPECT_TRUE(watch.expired());
@@ -168,21 +167,25 @@ TEST_F(InputQueueTest, CloseReleasesEveryWaiter) {
     ASSERT_TRUE(waitForSize(3));
 
     QueueElement stop, unanswered;
-    ASSERT_EQ(queue_.read(stop, 1000), 0);
+    ASSERT_EQ(queue_.read(stop, 30000), 0);
     ASSERT_EQ(Tag(stop), "answered");
-    ASSERT_EQ(queue_.read(unanswered, 1000), 0);
+    ASSERT_EQ(queue_.read(unanswered, 30000), 0);
     queue_.answer(stop, 0);
 
     auto own = std::make_shared<RequestBlock>();
     own->result = RC_PENDING;
     ASSERT_EQ(queue_.write(0, kRequestBlockSize, 1, own), 0);
     int waited = 0;
-    std::thread waiter([&] { waited = queue_.waitForAnswer(*own, nullptr); });
+    qeltest::Waiters waiting;
+    std::thread waiter([&] {
+        waiting.Add();
+        waited = queue_.waitForAnswer(*own, nullptr);
+    });
     QueueElement ownElement;
-    ASSERT_EQ(queue_.read(ownElement, 1000), 0);  // read, never answered
+    ASSERT_EQ(queue_.read(ownElement, 30000), 0);  // read, never answered
     ASSERT_FALSE(ownElement.remote);
     ASSERT_EQ(queue_.size(), 1u);                 // "queued" is still waiting
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(waiting.WaitUntilAllAsleep(1, 30s));
 
     queue_.close();
     unanswered = QueueElement();  // the server drops what it read without answering
@@ -201,11 +204,13 @@ TEST_F(InputQueueTest, CloseReleasesEveryWaiter) {
 
 TEST_F(InputQueueTest, CloseWakesABlockedReader) {
     int readRc = 0;
+    qeltest::Waiters reading;
     std::thread reader([&] {
+        reading.Add();
         QueueElement element;
         readRc = queue_.read(element);
     });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(reading.WaitUntilAllAsleep(1, 30s));
     queue_.close();
     reader.join();
     EXPECT_EQ(readRc, IPC_CLOSED);
@@ -245,7 +250,7 @@ TEST_F(InputQueueTest, MalformedElementsAreDroppedAndTheirSendersReleased) {
     Helper good(workspace_, {"client", std::string(kMainSemName), "2", "good"});
     ASSERT_TRUE(waitForSize(1));
     QueueElement element;
-    ASSERT_EQ(queue_.read(element, 1000), 0);
+    ASSERT_EQ(queue_.read(element, 30000), 0);
     EXPECT_EQ(Tag(element), "good");
     queue_.answer(element, 7);
     EXPECT_EQ(good.readLine(), "open 0");
@@ -280,7 +285,7 @@ TEST(PeerCheck, OnlyTheSchedulersUser) {
 TEST_F(InputQueueTest, IdleConnectionIsClosedAfterItsBound) {
     Helper idle(workspace_, {"bad-client", queue_.socketPath(), "nothing"});
     EXPECT_EQ(idle.readLine(), "sent");
-    EXPECT_EQ(idle.readLine(7000), "released");
+    EXPECT_EQ(idle.readLine(60000), "released");
     EXPECT_NE(logText().find("idle connections closed without a request: 1 "), std::string::npos) << logText();
 }
 

@@ -28,7 +28,7 @@ public:
     Helper(qeltest::Workspace& workspace, const std::vector<std::string>& args);
 
     // The next line the helper prints, without its line end; "" when none comes in time.
-    std::string readLine(int timeoutMs = 5000);
+    std::string readLine(int timeoutMs = 30000);
     // Waits at most timeoutMs for the end: the exit code, 128 + signal, or -1 when it had to
     // be killed.
     int wait(int timeoutMs = 5000);

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
         for (;;) {
             char buffer[256];
             size_t got = 0;
-            rc = pipe.read(buffer, sizeof buffer, &got, 5000);
+            rc = pipe.read(buffer, sizeof buffer, &got, 30000);
             if (rc != 0) {
                 Say("read " + std::to_string(rc));
                 break;

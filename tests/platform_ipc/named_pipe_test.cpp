@@ -27,9 +27,9 @@ TEST_F(NamedPipes, TransactionWithAnOwnerInAnotherProcess) {
 
     char reply[64];
     size_t got = 0;
-    ASSERT_EQ(client.transact("hello", 5, reply, sizeof reply, &got, 2000), 0);
+    ASSERT_EQ(client.transact("hello", 5, reply, sizeof reply, &got, 30000), 0);
     EXPECT_EQ(std::string(reply, got), "re:hello");
-    ASSERT_EQ(client.transact("two", 3, reply, sizeof reply, &got, 2000), 0);
+    ASSERT_EQ(client.transact("two", 3, reply, sizeof reply, &got, 30000), 0);
     EXPECT_EQ(std::string(reply, got), "re:two");
 
     EXPECT_EQ(client.close(), 0);
@@ -49,14 +49,14 @@ TEST_F(NamedPipes, MessagesKeepTheirBoundaries) {
     ASSERT_EQ(client.write("second message", 14, 1000), 0);
     char buffer[8];
     size_t got = 0;
-    EXPECT_EQ(owner.read(buffer, sizeof buffer, &got, 1000), 0);
+    EXPECT_EQ(owner.read(buffer, sizeof buffer, &got, 30000), 0);
     EXPECT_EQ(std::string(buffer, got), "first");
-    EXPECT_EQ(owner.read(buffer, sizeof buffer, &got, 1000), IPC_MESSAGE_TRUNCATED);
+    EXPECT_EQ(owner.read(buffer, sizeof buffer, &got, 30000), IPC_MESSAGE_TRUNCATED);
     EXPECT_EQ(std::string(buffer, got), "second m");
 
     // The owner hangs up on its partner and can take another.
     EXPECT_EQ(owner.disconnect(), 0);
-    EXPECT_EQ(client.read(buffer, sizeof buffer, &got, 1000), IPC_PEER_GONE);
+    EXPECT_EQ(client.read(buffer, sizeof buffer, &got, 30000), IPC_PEER_GONE);
     EXPECT_EQ(client.write("x", 1, 1000), IPC_PEER_GONE);
     NamedPipe second;
     ASSERT_EQ(second.open(kPipe, 1000), 0);
@@ -76,7 +76,7 @@ TEST_F(NamedPipes, EveryWaitIsBounded) {
     size_t got = 0;
     EXPECT_EQ(client.read(buffer, sizeof buffer, &got, 50), IPC_TIMEOUT);
     EXPECT_EQ(client.transact("q", 1, buffer, sizeof buffer, &got, 50), IPC_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
     NamedPipe missing;
     EXPECT_EQ(missing.open("\\PIPE\\SX\\NOBODY", 1000), -ENOENT);

@@ -1,13 +1,12 @@
 // Event semaphores: post count, reset, query, waits with and without time-out, close.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <vector>
 
 #include "platform/event_sem.h"
+#include "tests/support/test_kit.h"
 
 using namespace std::chrono_literals;
 
@@ -58,30 +57,33 @@ TEST(EventSem, WaitWithTimeoutWaitsItsTime) {
 
 TEST(EventSem, PostReleasesEveryWaiterEvenWhenResetAtOnce) {
     EventSem sem("\\SEM32\\QEL\\CHECK\\JOBQ");
-    std::atomic<int> waiting{0};
+    qeltest::Waiters waiting;
     std::vector<std::future<int>> waiters;
     for (int i = 0; i < 4; ++i) {
         waiters.push_back(std::async(std::launch::async, [&] {
-            ++waiting;
+            waiting.Add();
             return sem.wait(SEM_INDEFINITE_WAIT);
         }));
     }
-    while (waiting < 4) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(30ms);  // let them reach the wait
+    EXPECT_TRUE(waiting.WaitUntilAllAsleep(4, 30s));
     sem.post();
     sem.reset();  // before the waiters run: they were released by the post all the same
     for (auto& w : waiters) {
-        ASSERT_EQ(w.wait_for(2s), std::future_status::ready);
+        ASSERT_EQ(w.wait_for(30s), std::future_status::ready);
         EXPECT_EQ(w.get(), SEM_WAIT_OK);
     }
 }
 
 TEST(EventSem, CloseEndsWaitsForever) {
     EventSem sem("\\SEM32\\QEL\\FILE");
-    auto waiter = std::async(std::launch::async, [&] { return sem.wait(SEM_INDEFINITE_WAIT); });
-    std::this_thread::sleep_for(30ms);
+    qeltest::Waiters waiting;
+    auto waiter = std::async(std::launch::async, [&] {
+        waiting.Add();
+        return sem.wait(SEM_INDEFINITE_WAIT);
+    });
+    EXPECT_TRUE(waiting.WaitUntilAllAsleep(1, 30s));
     sem.close();
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(waiter.get(), SEM_CLOSED);
     // A closed semaphore neither counts posts nor lets anybody wait on it.
     sem.post();

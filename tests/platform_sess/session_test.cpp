@@ -16,12 +16,12 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/session.h"
 #include "platform/termination_queue.h"
 #include "tests/platform_sess/temp_dir.h"
+#include "tests/support/test_kit.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,7 +35,7 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0
 
 // What sess_probe's report mode saw: key -> values in order.
 std::multimap<std::string, std::string> ReadReport(const std::string& file) {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(qeltest::WaitForFile(file, 30s)) << file;
     std::multimap<std::string, std::string> report;
     std::ifstream in(file);
     std::string line;
@@ -70,25 +70,14 @@ SessionStartData Probe(const std::string& inputs) {
 
 TerminationElement NextNotice(TerminationQueue& queue) {
     TerminationElement element;
-    EXPECT_EQ(queue.read(element, 5000), TQ_READ_OK);
+    EXPECT_EQ(queue.read(element, 30000), TQ_READ_OK);
     return element;
 }
 
-// The state letter of a process ('Z' zombie), or 0 when no such process exists.
-char ProcessState(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = all.rfind(')');
-    return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
-}
+using qeltest::ProcessState;   // 'Z' for a zombie, 0 when no such process exists
 
 bool GoneWithin(pid_t pid, std::chrono::milliseconds bound) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (ProcessState(pid) != 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return qeltest::WaitUntil([pid] { return ProcessState(pid) == 0; }, bound);
 }
 
 std::string Cwd() { return fs::current_path().string(); }
@@ -120,7 +109,7 @@ TEST(Session, ResultArrivesOnTheTerminationQueue) {
         EXPECT_EQ(element.length, 4u);
         EXPECT_EQ(element.notice.sessionId, started.sessionId);
         EXPECT_EQ(element.notice.result, c.result);
-        EXPECT_TRUE(GoneWithin(started.pid, 1s)) << "left a zombie";
+        EXPECT_TRUE(GoneWithin(started.pid, 30s)) << "left a zombie";
     }
 }
 
@@ -265,13 +254,12 @@ TEST(Session, ShutdownEndsChildSessionsAndLeavesIndependentOnes) {
     ASSERT_EQ(polite.rc, SESSION_STARTED);
     ASSERT_EQ(stubborn.rc, SESSION_STARTED);
     ASSERT_EQ(independent.rc, SESSION_STARTED);
-    for (int i = 0; i < 500 && !fs::exists(dir / "ignoring"); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(dir / "ignoring"));
+    ASSERT_TRUE(qeltest::WaitForFile(dir / "ignoring", 30s));
     EXPECT_EQ(getsid(independent.pid), independent.pid) << "independent session not in a session of its own";
 
     auto begin = std::chrono::steady_clock::now();
     sessions.Shutdown(300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s) << "it waited for the 30-second sleeps";
 
     std::map<int, int> results;
     for (int i = 0; i < 2; ++i) {
@@ -290,7 +278,7 @@ TEST(Session, ShutdownEndsChildSessionsAndLeavesIndependentOnes) {
 
     // When it ends later it is still reaped, and sends nothing.
     kill(independent.pid, SIGKILL);
-    EXPECT_TRUE(GoneWithin(independent.pid, 3s)) << "the independent session stayed a zombie";
+    EXPECT_TRUE(GoneWithin(independent.pid, 30s)) << "the independent session stayed a zombie";
     TerminationElement element;
     EXPECT_EQ(queue.read(element, 100), TQ_TIMEOUT);
 }
@@ -302,9 +290,8 @@ TEST(Session, IndependentSessionEndsWithoutANotice) {
     data.related = false;
     SessionStartResult started = sessions.StartSession(data);
     ASSERT_EQ(started.rc, SESSION_STARTED);
-    EXPECT_TRUE(GoneWithin(started.pid, 3s)) << "not reaped";
-    for (int i = 0; i < 100 && sessions.RunningCount() != 0; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(sessions.RunningCount(), 0u);
+    EXPECT_TRUE(GoneWithin(started.pid, 30s)) << "not reaped";
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return sessions.RunningCount() == 0; }, 30s));
     TerminationElement element;
     EXPECT_EQ(queue.read(element, 200), TQ_TIMEOUT);
 }

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <thread>
 
 #include "platform/termination_queue.h"
+#include "tests/support/test_kit.h"
 
 using namespace std::chrono_literals;
 
@@ -15,20 +15,26 @@ TEST(TerminationQueue, EmptyElementWakesTheReaderAndCloseReleasesIt) {
     TerminationElement element;
     EXPECT_EQ(queue.read(element, 20), TQ_TIMEOUT);
 
+    qeltest::Waiters readers;
     auto reader = std::async(std::launch::async, [&] {
+        readers.Add();
         TerminationElement got;
         int rc = queue.read(got);
         return std::make_pair(rc, got.length);
     });
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(readers.WaitUntilAllAsleep(1, 30s));
     queue.writeEmpty();
-    ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(reader.get(), std::make_pair(TQ_READ_OK, 0u));
 
-    auto blocked = std::async(std::launch::async, [&] { return queue.read(element); });
-    std::this_thread::sleep_for(20ms);
+    qeltest::Waiters blockedReaders;
+    auto blocked = std::async(std::launch::async, [&] {
+        blockedReaders.Add();
+        return queue.read(element);
+    });
+    EXPECT_TRUE(blockedReaders.WaitUntilAllAsleep(1, 30s));
     queue.close();
-    ASSERT_EQ(blocked.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(blocked.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(blocked.get(), TQ_CLOSED);
     queue.writeEmpty();
     EXPECT_EQ(queue.size(), 0u);

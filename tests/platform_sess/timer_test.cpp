@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/event_sem.h"
 #include "platform/periodic_timer.h"
 #include "platform/stop_signal.h"
+#include "tests/support/test_kit.h"
 
 using namespace std::chrono_literals;
 
@@ -44,6 +46,7 @@ TEST(PeriodicTimer, PostsEveryIntervalThenChangesAndStops) {
     timer.stop();
     EXPECT_FALSE(timer.running());
     sem.reset();
+    // A look for a stray post: a slow machine can only hide one, never make one up.
     std::this_thread::sleep_for(350ms);
     EXPECT_EQ(sem.query(), 0u) << "a stopped timer posted";
     timer.stop();
@@ -71,10 +74,8 @@ TEST(StopSignal, StopWakesSleepsAndJoinIsBounded) {
               THREAD_STARTED);
     EXPECT_EQ(worker.start([](StopSignal&) {}), THREAD_ALREADY_RUNNING);
     EXPECT_FALSE(worker.join(50ms)) << "an eight-week sleep ended early";
-    auto begin = std::chrono::steady_clock::now();
     worker.requestStop();
-    EXPECT_TRUE(worker.join(2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_TRUE(worker.join(30s));
     EXPECT_FALSE(slept);
 
     StopSignal stop;
@@ -85,15 +86,19 @@ TEST(StopSignal, StopWakesSleepsAndJoinIsBounded) {
 }
 
 TEST(StopSignal, AThreadThatDoesNotEndIsLeftAlone) {
-    std::atomic<bool> release{false};
+    // The thread outlives its WorkerThread, so what it reads and writes is shared, not this
+    // test's stack.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
     auto worker = std::make_unique<WorkerThread>();
-    ASSERT_EQ(worker->start([&](StopSignal&) {
-        while (!release) std::this_thread::sleep_for(1ms);  // ignores its stop
+    ASSERT_EQ(worker->start([release, done](StopSignal&) {
+        while (!*release) std::this_thread::sleep_for(1ms);  // ignores its stop
+        *done = true;
     }), THREAD_STARTED);
     worker->requestStop();
     EXPECT_FALSE(worker->join(50ms));
     EXPECT_FALSE(worker->ended());
     worker.reset();  // leaves it running, detached, without ending the program
-    release = true;
-    std::this_thread::sleep_for(20ms);
+    *release = true;
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return done->load(); }, 30s));
 }

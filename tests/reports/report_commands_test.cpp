@@ -120,7 +120,7 @@ TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
     gParms = kDefaultParms;
     WorkerThread objectWindow;
     ASSERT_EQ(objectWindow.start(ObjectWindowThread), THREAD_STARTED);
-    ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+    ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 30s));
     {
         MainWindow main(QStringLiteral("QEL"));
         main.show();
@@ -168,7 +168,7 @@ TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
         EXPECT_EQ(rpttest::ReadFileBytes(path), golden);
     }
     objectWindow.requestStop();
-    EXPECT_TRUE(objectWindow.join(2s));
+    EXPECT_TRUE(objectWindow.join(30s));
     gHini = nullptr;
 }
 

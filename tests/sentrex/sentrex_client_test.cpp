@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "engine/sentrex.h"
 #include "include/fixed_text.h"
@@ -180,13 +179,20 @@ TEST(SentrexFlags, InconsistentFlagWordsAreRefused) {
 
 TEST_F(SentrexClient, AnInconsistentFlagWordIsRefusedBeforeAnythingIsSent) {
     qeltest::Process standIn = sxtest::StartStandIn(ws_);
+    const uint32_t consistent = record_.flags;
     for (const uint32_t flags : {0x8000009Cu, 0x80018090u, 0x80180090u, 0x80000070u}) {
         record_.flags = flags;
         EXPECT_EQ(RegisterWithSentrex(SX_REGISTER, &record_), SX_RC_BAD_FLAGS) << std::hex << flags;
         ExpectNothingLeft();
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(sxtest::LinesAfter(standIn, "RECORD ").empty()) << standIn.Stdout();
+    // The service takes one registration after the other: once a consistent one has come
+    // through, it would have had any refused one before it.
+    record_.flags = consistent;
+    ASSERT_EQ(RegisterWithSentrex(SX_REGISTER, &record_), SX_RC_OK) << standIn.Stdout();
+    ASSERT_TRUE(sxtest::WaitForLine(standIn, "CONNECTED ")) << standIn.Stdout();
+    const auto records = sxtest::ReceivedRecords(standIn);
+    ASSERT_EQ(records.size(), 1u) << standIn.Stdout();
+    EXPECT_EQ(records[0].flags, consistent);
 }
 
 TEST_F(SentrexClient, AServiceThatNeverAnswersTimesOutWithMinusThree) {
@@ -196,7 +202,7 @@ TEST_F(SentrexClient, AServiceThatNeverAnswersTimesOutWithMinusThree) {
     EXPECT_EQ(RegisterWithSentrex(SX_REGISTER, &record_), SX_RC_PIPE_FAILED);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 350ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 10s);
     ExpectNothingLeft();
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string> LinesAfter(const qeltest::Process& standIn, const std::
 }
 
 bool WaitForLine(const qeltest::Process& standIn, const std::string& prefix) {
-    return qeltest::WaitUntil([&] { return !LinesAfter(standIn, prefix).empty(); }, 5000ms);
+    return qeltest::WaitUntil([&] { return !LinesAfter(standIn, prefix).empty(); }, 30s);
 }
 
 std::vector<SentrexRegistration> ReceivedRecords(const qeltest::Process& standIn) {

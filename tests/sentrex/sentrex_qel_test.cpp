@@ -8,13 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "include/fixed_text.h"
-#include "include/request_codes.h"
 #include "platform/profile.h"
-#include "platform/queue_client.h"
+#include "tests/engine_startup/qel_fixture.h"
 #include "tests/sentrex/sentrex_fixture.h"
 #include "tests/support/test_kit.h"
 
@@ -23,43 +21,17 @@ namespace {
 using namespace std::chrono_literals;
 
 qeltest::Process StartQel(qeltest::Workspace& ws, std::vector<std::string> args = {}) {
-    qeltest::Program program{qeltest::BinPath("qel"), std::move(args)};
-    program.env = {{"QT_QPA_PLATFORM", "offscreen"}};
-    program.limit = std::chrono::seconds(20);
-    qeltest::Process qel = ws.Start(program);
+    qeltest::Process qel = ws.Start(qelstart::QelProgram(std::move(args)));
     EXPECT_TRUE(qel.started()) << qel.startError();
-    // The input queue exists once the start has gone past the registration.
-    EXPECT_TRUE(qeltest::WaitForFile(ws.runtimeDir() + "/QUEUES.QEL.SHARED.INPUT", 8000ms)) << qel.Stderr();
+    // It serves its input queue once the start has gone past the registration.
+    EXPECT_TRUE(qelstart::WaitUntilServing(ws)) << qel.Stderr();
     return qel;
-}
-
-int SendStop(const qeltest::Workspace& ws) {
-    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
-    int rc = -1;
-    for (int attempt = 0; attempt < 60 && rc != 0; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(50ms);
-        }
-        RequestChannel channel;
-        rc = channel.open();
-        if (rc != 0) {
-            continue;
-        }
-        channel.block()->requestCode = REQ_STOP;
-        channel.block()->dataLength = 0;
-        int32_t result = -1;
-        rc = channel.sendAndWait(0, &result, 5000);
-        if (rc == 0) {
-            rc = result;
-        }
-    }
-    return rc;
 }
 
 // Stops qel by the stop request; it must end by itself with 0.
 void StopQel(const qeltest::Workspace& ws, qeltest::Process& qel) {
-    EXPECT_EQ(SendStop(ws), 0);
-    const qeltest::RunResult end = qel.Wait(10s);
+    EXPECT_EQ(qelstart::SendStopRequest(ws), 0);
+    const qeltest::RunResult end = qel.Wait(30s);
     EXPECT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0) << end.err;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -486,6 +487,30 @@ long ThreadSyscall(pid_t tid) {
     const std::string text = ReadWhole("/proc/self/task/" + std::to_string(tid) + "/syscall");
     if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
     return std::strtol(text.c_str(), nullptr, 10);
+}
+
+void Waiters::Add() {
+    const auto self = static_cast<pid_t>(syscall(SYS_gettid));
+    std::lock_guard<std::mutex> hold(lock_);
+    threads_.push_back(self);
+}
+
+bool Waiters::WaitUntilAllAsleep(size_t count, Millis bound) {
+    bool asleepBefore = false;
+    return WaitUntil(
+        [&] {
+            std::vector<pid_t> threads;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                threads = threads_;
+            }
+            bool asleep = threads.size() >= count;
+            for (const pid_t thread : threads) asleep = asleep && ThreadState(thread) == 'S';
+            const bool twice = asleep && asleepBefore;
+            asleepBefore = asleep;
+            return twice;
+        },
+        bound);
 }
 
 }  // namespace qeltest

@@ -161,4 +161,20 @@ bool AllThreadsStopped(pid_t pid);
 // in user space (or is gone).
 long ThreadSyscall(pid_t tid);
 
+// Threads that a test starts to block in a wait, so that the test can go on once they have
+// reached it: each such thread calls Add() as it starts (or the test's own thread, for a wait
+// it enters itself), and another thread waits until all of them are asleep in the kernel.
+class Waiters {
+public:
+    void Add();   // the calling thread
+    // Waits at most bound until count threads were added and every one of them is asleep ('S')
+    // on two looks in a row (a thread that only waits its turn for a lock on the way is running
+    // again by the next look).
+    bool WaitUntilAllAsleep(size_t count, Millis bound);
+
+private:
+    std::mutex lock_;
+    std::vector<pid_t> threads_;
+};
+
 }  // namespace qeltest

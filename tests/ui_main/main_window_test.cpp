@@ -421,14 +421,14 @@ TEST_F(MainWindowTest, SnapShotPressedTwiceQuicklyWritesTwoSnapshots) {
     std::snprintf(gSnapshotStatusFileName, kFileNameSize, "%s", ws_.File("QELSTA.SNP").c_str());
     WorkerThread objectWindow;
     ASSERT_EQ(objectWindow.start(ObjectWindowThread), THREAD_STARTED);
-    ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+    ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 30s));
     Main().Command(CMD_STATUS_CONSOLE);
     Pump();
     ConsoleClient* status = Main().ConsoleClientOf(ConsoleKind::Status);
     status->ClickControl(CONSOLE_SNAP_SHOT);
     status->ClickControl(CONSOLE_SNAP_SHOT);
     objectWindow.requestStop();
-    ASSERT_TRUE(objectWindow.join(5s));
+    ASSERT_TRUE(objectWindow.join(30s));
     std::string once;
     for (const std::string& line : BuildStatusLines(StatusLinesFor::Snapshot)) {
         once += line + "\r\n";

@@ -54,11 +54,11 @@ protected:
         std::snprintf(gSnapshotStatusFileName, kFileNameSize, "%s", ws_.File("QELSTA.SNP").c_str());
         std::snprintf(gSnapshotLogFileName, kFileNameSize, "%s", ws_.File("QELLOG.SNP").c_str());
         ASSERT_EQ(thread_.start(ObjectWindowThread), THREAD_STARTED);
-        ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+        ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 30s));
     }
     void TearDown() override {
         thread_.requestStop();
-        EXPECT_TRUE(thread_.join(2s));
+        EXPECT_TRUE(thread_.join(30s));
         uitest::ClearDefinitions();
         gParms2 = 0;
     }
@@ -70,9 +70,9 @@ protected:
         }
         // The thread finishes what was queued before it ends; then it starts again.
         thread_.requestStop();
-        ASSERT_TRUE(thread_.join(5s));
+        ASSERT_TRUE(thread_.join(30s));
         ASSERT_EQ(thread_.start(ObjectWindowThread), THREAD_STARTED);
-        ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 2s));
+        ASSERT_TRUE(qeltest::WaitUntil([] { return PostObjectWindowMessage(0) == 0; }, 30s));
     }
 
     qeltest::Workspace ws_;

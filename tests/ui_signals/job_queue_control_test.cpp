@@ -221,19 +221,27 @@ TEST_F(JobQueueControl, UnblockingStartsTheWaitingTaskAtOnce) {
         SetFieldText(entry->rec.parameters, marker);
         gCurrentClockReading = QueryDateTime();
     }
-    std::thread dispatcher([] {
+    qeltest::Waiters dispatching;
+    std::thread dispatcher([&dispatching] {
+        dispatching.Add();
         StopSignal stop;
         JobQueueDispatchThread(stop);
     });
     J dialog;
     ASSERT_TRUE(dialog.InitDialog());
     checkJobQ_.post();   // a pass while the queue is blocked starts nothing
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The dispatcher has taken the post (it resets the semaphore first) and is back at its wait.
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return checkJobQ_.query() == 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(dispatching.WaitUntilAllAsleep(1, std::chrono::seconds(30)));
     EXPECT_FALSE(std::filesystem::exists(marker));
-    EXPECT_EQ(queue->waitingTasks, 1);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(queue->waitingTasks, 1);
+        EXPECT_EQ(queue->runningTasks, 0);
+    }
 
     dialog.ClickControl(J::kBlock);
-    EXPECT_TRUE(qeltest::WaitForFile(marker, std::chrono::seconds(5)));
+    EXPECT_TRUE(qeltest::WaitForFile(marker, std::chrono::seconds(30)));
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         EXPECT_EQ(queue->waitingTasks, 0);

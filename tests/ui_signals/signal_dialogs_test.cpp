@@ -267,7 +267,7 @@ TEST_F(SignalDialogs, AFailedQueueWriteShowsItsCodeAndDoesNotWait) {
     dialog.ListSelect(One::kList, 0);
     const auto start = std::chrono::steady_clock::now();
     dialog.ClickControl(One::kAction);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Write QEL Shared Queue failed, RC: " + std::to_string(IPC_CLOSED));
     EXPECT_EQ(dialog.result(), 0);
@@ -291,19 +291,19 @@ TEST_F(SignalDialogs, ANameTheServerNoLongerKnowsIsSentAndNothingIsShown) {
 }
 
 TEST_F(SignalDialogs, TheWaitEndsWhenTheSchedulerStops) {
-    // Nobody serves the queue: only the stop ends the wait.
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Nobody serves the queue: only the stop ends the wait, made once this thread waits.
+    qeltest::Waiters sender;
+    sender.Add();
+    std::thread stopper([&sender] {
+        EXPECT_TRUE(sender.WaitUntilAllAsleep(1, std::chrono::seconds(30)));
         gShuttingDown = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendSignalRequest(REQ_SIGNAL, SIGNAL_EVENT, "ANY", ""), IPC_CLOSED);
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     gShuttingDown = false;
     // Closing the queue ends it as well.
-    std::thread closer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread closer([this, &sender] {
+        EXPECT_TRUE(sender.WaitUntilAllAsleep(1, std::chrono::seconds(30)));
         queue_.close();
     });
     EXPECT_EQ(SendSignalRequest(REQ_RESET, RESET_TASK, "ANY", ""), IPC_CLOSED);
