@@ -24,7 +24,7 @@ protected:
     // Starts api_fake_server with these arguments (plus --record) and waits until it is ready.
     void StartServer(const std::vector<std::string>& args = {});
     // Waits until the server has printed text on its standard output.
-    bool ServerSaid(const std::string& text, qeltest::Millis bound = std::chrono::seconds(5));
+    bool ServerSaid(const std::string& text, qeltest::Millis bound = std::chrono::seconds(30));
     // Every request the server recorded so far, in the order it received them.
     std::vector<ReceivedRequest> Received() const;
 

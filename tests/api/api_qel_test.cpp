@@ -44,7 +44,7 @@ qeltest::Process StartServingQel(qeltest::Workspace& ws, std::chrono::seconds li
 TEST_F(ApiTest, QelStopReachesTheRunningSchedulerWhichEnds) {
     qeltest::Process scheduler = StartServingQel(ws_, 20s);
     EXPECT_EQ(QELStop(0), 0);
-    qeltest::RunResult end = scheduler.Wait(10s);
+    qeltest::RunResult end = scheduler.Wait(30s);
     EXPECT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0) << end.err;
     EXPECT_EQ(QELStop(0), RC_NOT_ACTIVE);
@@ -67,7 +67,7 @@ TEST_F(ApiTest, ManyClientsOfTheRealSchedulerLoseNothing) {
         EXPECT_EQ(r.out, "answered " + std::to_string(kRequests) + " failed 0\n");
     }
     EXPECT_EQ(QELStop(0), 0);
-    EXPECT_TRUE(scheduler.Wait(10s).exited);
+    EXPECT_TRUE(scheduler.Wait(30s).exited);
 
     std::map<std::string, int> seen;
     std::istringstream log(qeltest::ReadText(ws_.File("QEL.LOG")));

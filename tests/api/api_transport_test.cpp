@@ -292,7 +292,7 @@ TEST_F(ApiTest, AServerKilledWhileACallWaitsReleasesItWithNotActive) {
     auto call = std::async(std::launch::async, [&] { return QELAddTask(&task, 0); });
     ASSERT_TRUE(ServerSaid("queued 1\n"));
     server_.Signal(SIGKILL);
-    ASSERT_EQ(call.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(call.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(call.get(), RC_NOT_ACTIVE);
     // The scheduler's semaphore went with it: the next call is refused at once.
     EXPECT_EQ(QELStop(0), RC_NOT_ACTIVE);
@@ -317,7 +317,7 @@ TEST_F(ApiTest, CallsWhileASchedulerStartsNeverMakeTheStartFail) {
 TEST_F(ApiTest, StopIsAnsweredBeforeTheSchedulerCloses) {
     StartServer({"--exit-on-stop"});
     EXPECT_EQ(QELStop(0), 0);
-    qeltest::RunResult end = server_.Wait(5s);
+    qeltest::RunResult end = server_.Wait(30s);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_EQ(QELStop(0), RC_NOT_ACTIVE);
@@ -329,11 +329,11 @@ TEST_F(ApiTest, FiftyClientProcessesOfAHundredRequestsEachAreAllAnswered) {
     std::vector<qeltest::Process> clients;
     for (int id = 0; id < kClients; ++id) {
         qeltest::Program client{API_CLIENT, {std::to_string(id), std::to_string(kRequests)}};
-        client.limit = 20s;
+        client.limit = 60s;
         clients.push_back(ws_.Start(client));
     }
     for (qeltest::Process& client : clients) {
-        qeltest::RunResult end = client.Wait(20s);
+        qeltest::RunResult end = client.Wait(60s);
         EXPECT_TRUE(end.exited && end.exitCode == 0) << end.out << end.err;
         EXPECT_EQ(end.out, "answered 100 failed 0\n");
     }

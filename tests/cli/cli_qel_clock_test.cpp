@@ -75,7 +75,7 @@ TEST(QelClock, AfterTheClockIsSetBackOnlyTheTaskDueNowStarts) {
     EXPECT_EQ(qeltest::ReadText(ws.File("NOON.txt")), "");
 
     EXPECT_EQ(qelstart::SendStopRequest(ws), 0);
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0);
 }

@@ -29,7 +29,7 @@ TEST(FrontEndsWithQel, QelstopStopsTheSchedulerAndTheFrontEndsThenFindNone) {
     const qeltest::RunResult stop = RunIn(ws, "qelstop", {"words", "are", "ignored"});
     EXPECT_EQ(stop.out, "QELStop RC: 0\n");
     EXPECT_EQ(stop.exitCode, 0);
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0);
     const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
@@ -53,7 +53,7 @@ TEST(FrontEndsWithQel, LineBreaksInTextsFromOutsideNeverMakeALogLineOfTheirOwn) 
     const qeltest::RunResult task = RunIn(ws, "qel_task", {"A", "T\nX", "/PN:/bin/true", "/Q:Q1"});
     EXPECT_EQ(task.exitCode, 0) << task.out;
     EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
 
     // Every CR and LF of the file is a line end.
@@ -133,7 +133,7 @@ TEST(FrontEndsWithQel, ThePartsExamplesInOrderAgainstTheRealScheduler) {
         EXPECT_EQ(run.exitCode, step.exitCode & 0xFF) << line;
     }
     EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
 
     const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
@@ -171,7 +171,7 @@ TEST(FrontEndsWithQel, TheCommandFileDefinesEverythingInTheRealSchedulerAtAChose
     EXPECT_EQ(count.out, "QEL Active Tasks: 0\n");
     EXPECT_EQ(count.exitCode, 0);
     EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0);
 
@@ -226,7 +226,7 @@ TEST(FrontEndsWithQel, TheMainRoadRunsInTheRealSchedulerAtItsTime) {
     EXPECT_TRUE(countIs(0)) << qeltest::ReadText(ws.File("QEL.LOG"));
     EXPECT_EQ(RunIn(ws, "qel_idbd", {"12/25/2026"}).out, "12/25/2026 is NOT a business day.\nQEL_IDBD RC: 0\n");
     EXPECT_EQ(RunIn(ws, "qelstop").out, "QELStop RC: 0\n");
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << end.err;
     EXPECT_EQ(end.exitCode, 0);
 

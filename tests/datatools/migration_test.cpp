@@ -344,7 +344,7 @@ TEST(Migration, TheMigratedFileLoadsInTheScheduler) {
     ASSERT_TRUE(p.started()) << p.startError();
     const std::string lastCount = QelString(14133) + " 0001\r\n";
     const auto loaded = [&] { return qeltest::ReadText(ws.File("QEL.LOG")).find(lastCount) != std::string::npos; };
-    ASSERT_TRUE(qeltest::WaitUntil(loaded, std::chrono::seconds(8))) << qeltest::ReadText(ws.File("QEL.LOG"));
+    ASSERT_TRUE(qeltest::WaitUntil(loaded, std::chrono::seconds(30))) << qeltest::ReadText(ws.File("QEL.LOG"));
     const std::string log = qeltest::ReadText(ws.File("QEL.LOG"));
     for (int label : {14045, 14046, 14047, 14048})
         EXPECT_NE(log.find(QelString(label) + " 0001\r\n"), std::string::npos) << label << "\n" << log;

@@ -25,8 +25,8 @@ using LoadTest = EngineTest;
 // and ends the test program rather than hanging it.
 int32_t LoadWithinLimit(int32_t* failedAt = nullptr) {
     auto done = std::async(std::launch::async, [failedAt] { return LoadDataFile(failedAt); });
-    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        std::fprintf(stderr, "LoadDataFile did not end within 5 seconds\n");
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "LoadDataFile did not end within 30 seconds\n");
         std::_Exit(1);
     }
     return done.get();

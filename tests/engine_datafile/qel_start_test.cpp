@@ -31,7 +31,7 @@ void StartAndWaitForCounts(qeltest::Workspace& ws, qeltest::Process* p) {
         const size_t at = log.find(label);
         return at != std::string::npos && log.find("\r\n", at) != std::string::npos;
     };
-    ASSERT_TRUE(qeltest::WaitUntil(lastCountEnded, 8s)) << qeltest::ReadText(path) << p->Stderr();
+    ASSERT_TRUE(qeltest::WaitUntil(lastCountEnded, 30s)) << qeltest::ReadText(path) << p->Stderr();
 }
 
 TEST(QelLoad, AnEmptyDirectoryGetsA24ByteDataFileAndZeroCounts) {

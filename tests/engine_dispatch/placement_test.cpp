@@ -317,7 +317,7 @@ TEST_F(Dispatch, CopiesOfATaskNeverRunMoreThanItsMaximum) {
                 std::lock_guard<std::recursive_mutex> hold(gEngineLock);
                 return once->runningInstances == 0;
             },
-            std::chrono::seconds(10));
+            std::chrono::seconds(30));
     };
     for (int remaining = 1; remaining >= 0; --remaining) {
         ASSERT_TRUE(onceEnded());
@@ -351,7 +351,7 @@ TEST_F(Dispatch, SessionsThatEndAtOnceAreAllRetired) {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             return gActiveTaskList == nullptr;
         },
-        std::chrono::seconds(5));
+        std::chrono::seconds(30));
     EXPECT_TRUE(retired);
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);

@@ -73,7 +73,7 @@ bool ProcessEventsUntil(const std::function<bool()>& condition) {
             QCoreApplication::processEvents();
             return condition();
         },
-        std::chrono::seconds(2));
+        std::chrono::seconds(30));
 }
 
 struct ReportCase {

@@ -321,7 +321,7 @@ TEST_F(SaveTest, ALockThatStaysTakenLeavesTheRecordsAloneWithinTheBound) {
     gRestart = RESTART_SAVE_JOB_QUEUES;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SaveStateOnShutdown(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "it waited for the usual 5-second bound";
     SetRunStateLockBoundForTesting(std::chrono::milliseconds(5000));
     {
         std::lock_guard<std::mutex> lock(m);

@@ -33,7 +33,7 @@ const std::string kBanner(114, '=');
 // Stops a running qel by the stop request and returns how it ended.
 qeltest::RunResult StopQel(const qeltest::Workspace& ws, qeltest::Process& qel) {
     EXPECT_EQ(SendStopRequest(ws), 0);
-    return qel.Wait(10s);
+    return qel.Wait(30s);
 }
 
 std::string ProfileString(const std::string& path, const char* key) {
@@ -162,7 +162,7 @@ TEST_P(QelSessionEnd, StopsLikeTheStopRequest) {
     ASSERT_TRUE(Exists(ws.File("$0001QEL.BAK")));
 
     qel.Signal(GetParam());
-    const qeltest::RunResult end = qel.Wait(10s);
+    const qeltest::RunResult end = qel.Wait(30s);
     ASSERT_TRUE(end.exited) << "signal " << end.signal << " " << end.err;
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
@@ -214,7 +214,7 @@ TEST(QelStart, KilledStartLeavesItsCopyAndTheNextStartKeepsIt) {
     qeltest::Process next = ws.Start(QelProgram());
     // The killed start left its socket file; wait for the second banner's last line instead.
     ASSERT_TRUE(qeltest::WaitUntil([&] { return CountOf(qeltest::ReadText(ws.File("QEL.LOG")), "Sentrex Not Active") == 2; },
-                                   8s))
+                                   30s))
         << next.Stderr();
     EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), DataFileBytes(4));
     const qeltest::RunResult end = StopQel(ws, next);

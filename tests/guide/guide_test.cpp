@@ -110,7 +110,7 @@ public:
 
     void Stop() {
         EXPECT_EQ(ws_.Run({qeltest::BinPath("qelstop"), {}}).out, "QELStop RC: 0\n");
-        const qeltest::RunResult end = qel_.Wait(10s);
+        const qeltest::RunResult end = qel_.Wait(30s);
         EXPECT_TRUE(end.exited) << end.err;
     }
 
@@ -234,7 +234,7 @@ const std::vector<Job> kJobs = {
          ASSERT_TRUE(run.WaitForLines("after.ran", 2, 120s)) << run.Read("QEL.LOG");
          EXPECT_EQ(run.Read("after.ran"), "first\nsecond\n");
          // The task's own line may reach its file before the start reaches the log.
-         EXPECT_TRUE(qeltest::WaitUntil([&] { return CountOf(run.Log(), "Task SECOND (Session 2) started.") == 1; }, 10s))
+         EXPECT_TRUE(qeltest::WaitUntil([&] { return CountOf(run.Log(), "Task SECOND (Session 2) started.") == 1; }, 30s))
              << run.Read("QEL.LOG");
          EXPECT_EQ(CountOf(run.Log(), "Task FIRST (Session 1) terminated. RC: 3"), 1u);
      }},
@@ -246,7 +246,7 @@ const std::vector<Job> kJobs = {
          ASSERT_TRUE(qeltest::WaitUntil([&] {
              stamps = StartStamps(run, "EVERY2");
              return stamps.size() >= 2;
-         }, 10s)) << run.Read("QEL.LOG");
+         }, 30s)) << run.Read("QEL.LOG");
          ASSERT_EQ(stamps.size(), 2u);
          EXPECT_EQ(stamps[0].rfind("01/04 12:00:", 0), 0u) << stamps[0];
          EXPECT_EQ(stamps[1].rfind("01/04 12:02:", 0), 0u) << stamps[1];

@@ -131,7 +131,7 @@ TEST(FileLocks, AFileHeldByAnotherProcessIsLockedUntilThatProcessDies) {
     qeltest::Process holder =
         ws.Start({LOCK_HOLDER_PATH, {data, ws.File("ready"), "deny-write"}});
     ASSERT_TRUE(holder.started()) << holder.startError();
-    ASSERT_TRUE(qeltest::WaitForFile(ws.File("ready"), 5s)) << holder.Stdout();
+    ASSERT_TRUE(qeltest::WaitForFile(ws.File("ready"), 30s)) << holder.Stdout();
 
     EXPECT_EQ(QueryFileLocked(data), 1);
     EXPECT_EQ(CheckFileIsFree(data), -ERROR_SHARING_VIOLATION);
@@ -145,7 +145,7 @@ TEST(FileLocks, AFileHeldByAnotherProcessIsLockedUntilThatProcessDies) {
     CloseFile(plain);
 
     holder.Signal(SIGKILL);
-    holder.Wait(5s);
+    holder.Wait(30s);
     EXPECT_EQ(QueryFileLocked(data), 0);
     EXPECT_EQ(CheckFileIsFree(data), 0);
 }
@@ -154,7 +154,7 @@ TEST(FileLocks, AFileOpenWithoutAShareModeIsFree) {
     qeltest::Workspace ws;
     const std::string data = ws.File("watched.txt");
     qeltest::Process holder = ws.Start({LOCK_HOLDER_PATH, {data, ws.File("ready"), "deny-none"}});
-    ASSERT_TRUE(qeltest::WaitForFile(ws.File("ready"), 5s)) << holder.Stdout();
+    ASSERT_TRUE(qeltest::WaitForFile(ws.File("ready"), 30s)) << holder.Stdout();
     EXPECT_EQ(QueryFileLocked(data), 0);
     EXPECT_EQ(CheckFileIsFree(data), 0);
     EXPECT_EQ(QueryFileLocked(ws.File("absent")), -ERROR_FILE_NOT_FOUND);

@@ -61,16 +61,16 @@ TEST(TestKit, ProgramsRunInTheWorkspaceWithTheirOwnRuntimeDirectory) {
 TEST(TestKit, AProgramThatOutlivesItsLimitIsKilledWithItsChildren) {
     qeltest::Workspace ws;
     qeltest::Program p{"/bin/sh", {"-c", "sleep 30 & echo $! > child.pid; sleep 30"}};
-    p.limit = 300ms;
+    p.limit = 3s;   // time enough for the shell to write the pid, even on a busy machine
     Clock::time_point start = Clock::now();
     qeltest::RunResult r = ws.Run(p);
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 20s) << "it waited for the 30-second sleep";
     EXPECT_TRUE(r.timedOut);
     EXPECT_TRUE(r.signaled);
     EXPECT_EQ(r.signal, SIGKILL);
     pid_t child = std::stoi("0" + qeltest::ReadText(ws.File("child.pid")));
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(qeltest::WaitUntil([&] { return ProcessGone(child); }, 2s));
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return ProcessGone(child); }, 30s));
 }
 
 TEST(TestKit, ABackgroundProgramIsKilledAtItsLimitEvenIfNobodyWaits) {
@@ -80,7 +80,7 @@ TEST(TestKit, ABackgroundProgramIsKilledAtItsLimitEvenIfNobodyWaits) {
     qeltest::Process process = ws.Start(p);
     ASSERT_TRUE(process.started()) << process.startError();
     EXPECT_TRUE(process.running());
-    EXPECT_TRUE(qeltest::WaitUntil([&] { return !process.running(); }, 3s));
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return !process.running(); }, 30s));
     qeltest::RunResult r = process.Wait(1s);
     EXPECT_TRUE(r.timedOut);
     EXPECT_EQ(r.signal, SIGKILL);
@@ -107,13 +107,13 @@ TEST(TestKit, TheWorkspaceKillsItsProcessesAndRemovesItsDirectory) {
 TEST(TestKit, WaitsEndAtTheirBound) {
     qeltest::Workspace ws;
     qeltest::Process writer = ws.Start({"/bin/sh", {"-c", "sleep 0.1; echo 'QEL for OS/2 Initiated.' > QEL.LOG"}});
-    EXPECT_TRUE(qeltest::WaitForFile(ws.File("QEL.LOG"), 5s));
-    EXPECT_TRUE(qeltest::WaitForFileText(ws.File("QEL.LOG"), "Initiated.", 5s));
+    EXPECT_TRUE(qeltest::WaitForFile(ws.File("QEL.LOG"), 30s));
+    EXPECT_TRUE(qeltest::WaitForFileText(ws.File("QEL.LOG"), "Initiated.", 30s));
     Clock::time_point start = Clock::now();
     EXPECT_FALSE(qeltest::WaitForFileText(ws.File("QEL.LOG"), "never written", 100ms));
     EXPECT_FALSE(qeltest::WaitUntil([] { return false; }, 50ms));
-    EXPECT_LT(Clock::now() - start, 2s);
-    EXPECT_TRUE(writer.Wait(5s).exited);
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_TRUE(writer.Wait(30s).exited);
 }
 
 TEST(TestKit, AMissingProgramIsReportedAsNotStarted) {

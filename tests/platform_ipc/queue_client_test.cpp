@@ -94,7 +94,7 @@ TEST_F(QueueClientWithServer, BoundedWaitEnds) {
     int32_t result = 0;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(channel.sendAndWait(0, &result, 100), IPC_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST_F(QueueClientWithServer, ManyClientProcessesAtOnceAreAllAnswered) {

@@ -129,7 +129,7 @@ TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
         const std::string path = ws_.File("my \"holiday\" report's.RPT");
         services_.AnswerFileDialog(kDialogOk, path);
         main.Command(CMD_REPORT_HOLIDAYS);
-        ASSERT_TRUE(qeltest::WaitUntil([&] { return !services_.EditedFiles().empty(); }, 5s));
+        ASSERT_TRUE(qeltest::WaitUntil([&] { return !services_.EditedFiles().empty(); }, 30s));
         EXPECT_EQ(services_.EditedFiles(), std::vector<std::string>{path});
         const std::string golden = rpttest::ReadFileBytes(std::string(QEL_REPORT_GOLDEN_DIR) + "/HOLIDAY.RPT");
         EXPECT_EQ(rpttest::ReadFileBytes(path), golden);
@@ -158,7 +158,7 @@ TEST_F(ReportCommands, MenuCommandsWriteOnTheObjectWindowAndOpenTheEditor) {
                 QApplication::processEvents();
                 return services_.Boxes().size() >= 3;
             },
-            5s));
+            30s));
         CloseFile(held);
         EXPECT_EQ(services_.Boxes()[2].title, "QEL Error");
         EXPECT_EQ(services_.Boxes()[2].text.rfind("Error Opening Report File. RC: 32 (QELRPT line: ", 0), 0u)

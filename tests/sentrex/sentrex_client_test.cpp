@@ -210,6 +210,7 @@ TEST_F(SentrexClient, AServiceThatNeverOpensTheOwnPipeGivesMinusFourAndItsMutexG
     qeltest::Process standIn = sxtest::StartStandIn(ws_, "no-callback");
     SetSentrexWaitBoundForTesting(600);
     EXPECT_EQ(RegisterWithSentrex(SX_REGISTER, &record_), SX_RC_CONNECT_FAILED);
+    ASSERT_TRUE(sxtest::WaitForLine(standIn, "MUTEX ")) << standIn.Stdout();
     EXPECT_EQ(sxtest::LinesAfter(standIn, "MUTEX ").at(0), "OWNED");
     ExpectNothingLeft();
 }

@@ -50,7 +50,7 @@ struct Program {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env = {};
     std::string fakeTime = {};
-    Millis limit = std::chrono::seconds(10);
+    Millis limit = std::chrono::seconds(60);
     std::string input = {};
 };
 

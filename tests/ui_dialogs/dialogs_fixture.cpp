@@ -39,7 +39,7 @@ void DialogsTest::SetUp() {
 
 void DialogsTest::TearDown() {
     EndPeriodicEventThreads();
-    EXPECT_TRUE(WaitForPeriodicEventThreads(5000));
+    EXPECT_TRUE(WaitForPeriodicEventThreads(30000));
     ResetEngineState();
     qeltest::CloseLogAndDataFile();
     std::error_code ec;

@@ -186,7 +186,7 @@ TEST(EventsDialogInQel, FileAndPeriodicEventsDefinedInTheDialogFire) {
         std::ofstream(watched, std::ios::app) << " and more";
     };
     auto done = [&] { return logged("Task ONFILE (Session ") && logged("Task ONTICK (Session "); };
-    SteppedPort port(steps, done, 8s);
+    SteppedPort port(steps, done, 30s);
     std::string program = "qel";
     std::string option = "NOSX";
     std::vector<char*> argv = {program.data(), option.data(), nullptr};

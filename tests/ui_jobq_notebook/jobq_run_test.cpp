@@ -58,9 +58,9 @@ TEST_F(JobQueueRun, AQueueDefinedInTheNotebookOpensAndClosesByItsCalendar) {
     ASSERT_NE(gActiveTaskList, nullptr);
     EXPECT_EQ(FieldText(gActiveTaskList->taskName), "MARKER");
     TerminationElement end;
-    ASSERT_EQ(termination.read(end, 5000), TQ_READ_OK);
+    ASSERT_EQ(termination.read(end, 30000), TQ_READ_OK);
     EXPECT_EQ(end.notice.result, 0);
-    EXPECT_TRUE(qeltest::WaitForFileText(dir_ + "/ran.txt", "ran\n", std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(qeltest::WaitForFileText(dir_ + "/ran.txt", "ran\n", std::chrono::seconds(30)));
 
     Tick(Reading(10, 5, 30), Reading(10, 6, 0));
     EXPECT_EQ(queue->open, 0);

@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, StopRequestDuringADialogEndsTheDialogFirstThenStops) {
             QApplication::processEvents();
             return StopSequenceStarted();
         },
-        5s));
+        30s));
     EXPECT_EQ(result, 0) << "the dialog ended as cancelled";
     EXPECT_FALSE(stoppedInsideTheDialog) << "the stop ran after the dialog's loop was left";
 }

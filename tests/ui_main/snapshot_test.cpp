@@ -139,7 +139,7 @@ TEST_F(Snapshots, ADirectoryOrALockedFileFailsAtTheOpenWithItsErrorAndChangesNot
                 QApplication::processEvents();
                 return boxes_.Boxes().size() > shown;
             },
-            2s));
+            30s));
         const BoxRequest box = boxes_.Boxes()[shown++];
         EXPECT_EQ(box.title, "QEL Error");
         EXPECT_EQ(box.text.rfind(c.report, 0), 0u) << box.text;
@@ -167,7 +167,7 @@ TEST_F(Snapshots, AWriteThatFailsReportsOnceAndAbandonsTheSnapshot) {
             QApplication::processEvents();
             return !boxes_.Boxes().empty();
         },
-        2s);
+        30s);
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }

@@ -36,12 +36,12 @@
 
 namespace {
 
-// Handles events until the condition holds, at most 10 seconds.
+// Handles events until the condition holds, at most 30 seconds.
 bool WaitFor(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 10000) return false;
+        if (clock.elapsed() > 30000) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

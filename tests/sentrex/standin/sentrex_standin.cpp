@@ -103,7 +103,9 @@ std::string ServeOne(NamedPipe& service, const Options& options) {
     rc = client.open(SentrexClientPipeName(id), 2000);
     if (rc == 0 && !options.callBackMessage) {
         Say("CALLED BACK MUTE");
-        for (int i = 0; i < 100 && gStop == 0; ++i) {
+        // Holds the connection open without a word until it is stopped (at most 30 s), so
+        // that the client's wait for the message runs out whatever the machine's pace.
+        for (int i = 0; i < 1500 && gStop == 0; ++i) {
             std::this_thread::sleep_for(20ms);
         }
         return {};
