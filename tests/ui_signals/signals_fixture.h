@@ -36,7 +36,8 @@ protected:
 
     // The scheduler's request server thread on the queue.
     void StartRequestServer();
-    // A server that keeps each request, answers it with `answer` after `delayMs`.
+    // A server that keeps each request, answers it with `answer` after `delayMs` (a late
+    // answer gives a request sent before it time to show up behind it).
     void StartRecorder(int32_t answer = 0, int delayMs = 0);
     std::vector<ReadRequest> Recorded() const;
 
