@@ -6,14 +6,14 @@
 #include <string>
 
 #include "engine/calendar/business_days.h"
-#include "engine/checks/check_timer.h"
 #include "engine/calendar/date_text.h"
-#include "engine/schedule/evaluation.h"
-#include "engine/state/engine_state.h"
-#include "engine/log/log.h"
+#include "engine/checks/check_timer.h"
 #include "engine/log/console_lines.h"
-#include "engine/state/settings.h"
+#include "engine/log/log.h"
+#include "engine/schedule/evaluation.h"
 #include "engine/start/termination.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/checks/check_timer.h"
 #include "engine/calendar/date_text.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
+#include "engine/checks/check_timer.h"
 #include "engine/log/console_lines.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/clock.h"
 #include "platform/dir_entry.h"

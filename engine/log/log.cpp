@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/state/engine_state.h"
 #include "engine/calendar/date_text.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/scheduler_files.h"
 #include "engine/state/settings.h"
 #include "include/fixed_text.h"

@@ -3,12 +3,12 @@
 // definitions module lists it, writes it and logs it, so a refused or failed change leaves
 // nothing behind.
 #include "engine/calendar/date_text.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/requests/requests.h"
 #include "engine/store/definitions.h"
 #include "engine/store/lists.h"
-#include "engine/log/log.h"
-#include "engine/checks/periodic_events.h"
-#include "engine/requests/requests.h"
-#include "engine/log/console_lines.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 

@@ -2,11 +2,11 @@
 // through the definitions module), and flush a queue or one waiting task. Waiting tasks live
 // in memory only, so the flushes write nothing to the data file.
 #include "engine/calendar/date_text.h"
-#include "engine/store/definitions.h"
-#include "engine/store/lists.h"
-#include "engine/requests/requests.h"
 #include "engine/calendar/run_calendar.h"
 #include "engine/log/console_lines.h"
+#include "engine/requests/requests.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/result_codes.h"
 

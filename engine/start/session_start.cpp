@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "engine/calendar/date_text.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
+#include "engine/log/console_lines.h"
 #include "engine/log/log.h"
 #include "engine/start/replacement_vars.h"
-#include "engine/log/console_lines.h"
-#include "engine/state/settings.h"
 #include "engine/start/termination.h"
+#include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"
 #include "include/result_codes.h"

@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "engine/calendar/date_text.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/clock.h"
 #include "platform/pm/alarm.h"

@@ -7,13 +7,13 @@
 
 #include "engine/calendar/business_days.h"
 #include "engine/checks/check_timer.h"
+#include "engine/checks/periodic_events.h"
+#include "engine/log/log.h"
+#include "engine/qel.h"
 #include "engine/schedule/evaluation.h"
 #include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
-#include "engine/checks/periodic_events.h"
-#include "engine/qel.h"
 #include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "platform/clock.h"
 
 void ResetEngineState() {

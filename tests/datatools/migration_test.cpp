@@ -9,9 +9,9 @@
 
 #include "datatools/common/dir_snapshot.h"
 #include "resources/string_table.h"
-#include "tests/support/test_kit.h"
 #include "tests/datatools/fixtures.h"
 #include "tests/datatools/tool_runner.h"
+#include "tests/support/test_kit.h"
 
 namespace datatools_test {
 namespace {

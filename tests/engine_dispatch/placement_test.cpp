@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "dispatch_fixture.h"
+#include "engine/requests/request_server.h"
 #include "engine/schedule/job_queue_dispatch.h"
 #include "engine/schedule/job_queue_placement.h"
-#include "engine/requests/request_server.h"
 #include "include/request_codes.h"
 #include "engine/start/session_start.h"
 #include "engine/start/termination.h"

@@ -17,17 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "engine/state/engine_state_reset.h"
-#include "engine/store/lists.h"
 #include "engine/log/log.h"
 #include "engine/qel.h"
+#include "engine/state/engine_state_reset.h"
+#include "engine/store/lists.h"
 #include "include/user_messages.h"
 #include "engine/state/engine_state.h"
 #include "include/data_file_layout.h"
 #include "platform/pm/file_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
-#include "platform/profile.h"
 #include "platform/pm/user_message.h"
+#include "platform/profile.h"
 #include "tests/support/test_kit.h"
 #include "ui/main/main_window_commands.h"
 #include "ui/main/main_window_port.h"

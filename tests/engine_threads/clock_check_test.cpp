@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/calendar/date_text.h"
 #include "engine/checks/check_timer.h"
 #include "engine/checks/clock_check.h"
-#include "engine/calendar/date_text.h"
-#include "engine/state/engine_state.h"
 #include "engine/schedule/job_queue_dispatch.h"
-#include "engine/store/lists.h"
 #include "engine/start/session_start.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/lists.h"
 #include "platform/event_sem.h"
 #include "include/record_codes.h"
 #include "include/run_calendar.h"

@@ -24,8 +24,8 @@
 
 #include "engine/checks/check_timer.h"
 #include "engine/checks/periodic_events.h"
-#include "engine/start/session_start.h"
 #include "engine/qel.h"
+#include "engine/start/session_start.h"
 #include "include/data_file_layout.h"
 #include "include/fixed_text.h"
 #include "include/record_codes.h"

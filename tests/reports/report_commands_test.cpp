@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/log/object_window.h"
-#include "engine/state/settings.h"
 #include "engine/log/reports.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
 #include "platform/file_io.h"
 #include "platform/pm/editor.h"

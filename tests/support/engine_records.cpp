@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/store/data_file.h"
-#include "engine/schedule/evaluation.h"
-#include "engine/state/engine_state.h"
-#include "engine/schedule/job_queue_dispatch.h"
-#include "engine/store/lists.h"
 #include "engine/log/log.h"
+#include "engine/schedule/evaluation.h"
+#include "engine/schedule/job_queue_dispatch.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "tests/support/test_kit.h"

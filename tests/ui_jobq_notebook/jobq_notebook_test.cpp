@@ -12,18 +12,18 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/store/data_file.h"
-#include "engine/state/engine_state.h"
 #include "engine/log/log.h"
-#include "engine/store/lists.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/data_file.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "tests/ui_jobq_notebook/jobq_fixture.h"
-#include "ui/notebooks/calendar_pages.h"
-#include "ui/notebooks/job_queue_pages.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_commands.h"
+#include "ui/notebooks/calendar_pages.h"
+#include "ui/notebooks/job_queue_pages.h"
 
 namespace jobqnb_test {
 namespace {

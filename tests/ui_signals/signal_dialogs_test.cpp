@@ -12,17 +12,17 @@
 #include <thread>
 
 #include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
 #include "engine/state/settings.h"
-#include "include/fixed_text.h"
+#include "engine/store/lists.h"
 #include "include/api_records.h"
+#include "include/fixed_text.h"
 #include "include/request_codes.h"
 #include "include/result_codes.h"
 #include "platform/ipc_codes.h"
 #include "tests/ui_signals/signals_fixture.h"
 #include "ui/controls/list_selection.h"
-#include "ui/main/main_window_commands.h"
 #include "ui/dialogs/signal_dialogs.h"
+#include "ui/main/main_window_commands.h"
 
 namespace signals_test {
 namespace {

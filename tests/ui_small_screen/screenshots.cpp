@@ -22,8 +22,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/state/engine_state.h"
 #include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_commands.h"

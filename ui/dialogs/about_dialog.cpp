@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine/state/engine_state.h"
-#include "platform/stop_signal.h"
 #include "platform/pm/user_message.h"
+#include "platform/stop_signal.h"
 #include "resources/string_table.h"
 
 namespace {

@@ -20,22 +20,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/definitions.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/record_codes.h"
 #include "platform/dir_entry.h"
 #include "platform/pm/help.h"
 #include "resources/string_table.h"
+#include "ui/controls/entry_controls.h"
+#include "ui/controls/list_fillers.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/event_form.h"
 #include "ui/dialogs/list_edit_dialog.h"
-#include "ui/controls/entry_controls.h"
-#include "ui/controls/list_fillers.h"
 
 namespace {
 

@@ -18,18 +18,18 @@
 #include <mutex>
 
 #include "engine/calendar/date_text.h"
-#include "engine/store/definitions.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/clock.h"
 #include "platform/pm/help.h"
+#include "ui/controls/entry_controls.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/list_edit_dialog.h"
-#include "ui/controls/entry_controls.h"
 
 namespace {
 

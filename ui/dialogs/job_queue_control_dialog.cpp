@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/store/definitions.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/event_sem.h"
 #include "platform/pm/help.h"

@@ -8,21 +8,21 @@
 #include <mutex>
 #include <string>
 
-#include "engine/store/definitions.h"
 #include "engine/calendar/date_text.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/run_calendar.h"
 #include "platform/pm/alarm.h"
 #include "resources/string_table.h"
-#include "ui/notebooks/calendar_pages.h"
-#include "ui/dialogs/dialog_titles.h"
-#include "ui/notebooks/job_queue_pages.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/dialogs/dialog_titles.h"
+#include "ui/notebooks/calendar_pages.h"
+#include "ui/notebooks/job_queue_pages.h"
 #include "ui/notebooks/record_notebook.h"
 #include "ui/notebooks/record_page.h"
 

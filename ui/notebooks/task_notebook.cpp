@@ -8,20 +8,20 @@
 #include <string>
 
 #include "engine/calendar/date_text.h"
-#include "engine/store/definitions.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/pm/help.h"
 #include "resources/string_table.h"
-#include "ui/notebooks/calendar_pages.h"
-#include "ui/notebooks/record_page.h"
-#include "ui/dialogs/dialog_titles.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/dialogs/dialog_titles.h"
+#include "ui/notebooks/calendar_pages.h"
 #include "ui/notebooks/record_notebook.h"
+#include "ui/notebooks/record_page.h"
 #include "ui/notebooks/task_pages.h"
 
 namespace {

@@ -22,18 +22,18 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/store/definitions.h"
-#include "engine/state/engine_state.h"
-#include "engine/store/lists.h"
-#include "engine/log/log.h"
 #include "engine/log/console_lines.h"
+#include "engine/log/log.h"
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/pm/alarm.h"
 #include "platform/pm/pm_services.h"
 #include "resources/string_table.h"
-#include "ui/dialogs/events_dialog.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/dialogs/events_dialog.h"
 
 namespace {
 
