@@ -24,17 +24,6 @@ constexpr size_t kUsaDateLength = 10;   // MM/DD/YYYY
 constexpr size_t kMonthDayLength = 5;   // MM/DD
 constexpr char kEveryYear[] = "0000";
 
-int32_t DaysInMonth(int32_t month, int32_t year) {
-    switch (month) {
-    case 2: return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-    case 4:
-    case 6:
-    case 9:
-    case 11: return 30;
-    default: return 31;
-    }
-}
-
 // The MM/DD/YYYY text of a day of the month; false when the year has no four-digit form.
 bool DateText(int32_t month, int32_t day, int32_t year, char (&text)[kDateTextSize]) {
     if (year < 0 || year > 9999) return false;
@@ -118,7 +107,7 @@ uint8_t SpecialDaysOf(const DATETIME& today) {
     const int32_t day = today.day;
     const int32_t year = today.year;
     if (month < 1 || month > 12) return 0;
-    const int32_t lastDay = DaysInMonth(month, year);
+    const int32_t lastDay = DaysInMonth(year, month);
     if (day < 1 || day > lastDay) return 0;
 
     uint8_t mask = 0;

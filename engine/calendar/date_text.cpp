@@ -53,11 +53,6 @@ int32_t WeekdayFromDays(int64_t days) { return static_cast<int32_t>(FloorMod(day
 
 bool InCalendarRange(int64_t year) { return year >= kFirstCalendarYear && year <= kLastCalendarYear; }
 
-int32_t DaysInMonth(int64_t year, int32_t month) {
-    return static_cast<int32_t>(DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) -
-                                DaysFromCivil(year, month, 1));
-}
-
 // snprintf into a bounded buffer: 0, or DATE_BUFFER_TOO_SMALL with an empty text.
 __attribute__((format(printf, 3, 4))) int32_t FormatInto(char* buffer, size_t size, const char* format, ...) {
     if (buffer == nullptr || size == 0) return DATE_BUFFER_TOO_SMALL;

@@ -45,6 +45,19 @@ inline constexpr size_t kStampBufferSize = 20;  // MM/DD/YYYY HH:MM:SS
 inline constexpr size_t kDateTextSize = 11;     // MM/DD/YYYY
 inline constexpr size_t kTimeTextSize = 9;      // HH:MM:SS
 
+// The days of a month (1-12) of a year: 28 to 31, February by the leap-year rule; 31 for a
+// month outside 1-12.
+inline int32_t DaysInMonth(int64_t year, int32_t month) {
+    switch (month) {
+    case 2: return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
+    default: return 31;
+    }
+}
+
 // Calendar arithmetic on a broken-down time (std::tm; its time-zone fields are not used).
 // For years 1970 to 2037 (after the month has been carried into the year) the record is
 // normalised, its weekday and day of year are filled in, its daylight flag is cleared and

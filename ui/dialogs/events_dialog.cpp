@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calendar/date_text.h"
 #include "engine/log/console_lines.h"
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
@@ -117,13 +118,6 @@ int ControlOf(EventField field) {
 }
 
 }  // namespace
-
-int DaysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 31;
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-    return kDays[month - 1];
-}
 
 EventsDlgProc::EventsDlgProc(QWidget* parent, const void* creationParameter) : QelDialog(parent) {
     setWindowTitle(kTitle);

@@ -101,9 +101,6 @@ private:
     bool addMode_ = false;
 };
 
-// The days of a month (1-12) of a year: 28 to 31.
-int DaysInMonth(int year, int month);
-
 // Opens the dialog modally over owner from the main window's menu (Edit, Events...).
 void RunEventsDialog(QWidget* owner);
 

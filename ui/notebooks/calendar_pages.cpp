@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/calendar/date_text.h"
+
 namespace {
 
 constexpr uint8_t kCodeOfPosition[4] = {DAY_DONT_RUN, DAY_RUN, DAY_HOLIDAY, DAY_NON_HOLIDAY};
@@ -89,16 +91,6 @@ uint8_t CodeOfSliderPosition(int position) {
     return position >= 0 && position < 4 ? kCodeOfPosition[position] : DAY_DONT_RUN;
 }
 
-int MonthLength(int month, int year) {
-    switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: {
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        return leap ? 29 : 28;
-    }
-    default: return 31;
-    }
-}
 
 CalendarPage::CalendarPage(BlockOfRecord blockOf)
     : blockOf_(blockOf) {}
@@ -191,7 +183,7 @@ DatesTimesPage::DatesTimesPage(BlockOfRecord blockOf)
 void DatesTimesPage::SetDayLimit(int monthId) {
     const int month = SpinValue(monthId);
     const int year = SpinValue(monthId + 2);
-    SetSpinLimits(monthId + 1, 1, MonthLength(month, year));
+    SetSpinLimits(monthId + 1, 1, DaysInMonth(year, month));
 }
 
 void DatesTimesPage::ControlNotified(int id, int code) {

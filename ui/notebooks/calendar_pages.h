@@ -17,9 +17,6 @@ using BlockOfRecord = EligibilityBlock* (*)(uintptr_t record);
 int SliderPositionOfCode(uint8_t code);
 uint8_t CodeOfSliderPosition(int position);
 
-// Days in a month of a year (February follows the leap-year rule).
-int MonthLength(int month, int year);
-
 // The years the date fields accept: every year a date text of four digits holds, as the
 // requests accept them, so that any stored date shows as it is.
 constexpr int kFirstFieldYear = 0;
