@@ -10,10 +10,6 @@ namespace {
 
 using F = EventField;
 
-bool HasFile(int type) {
-    return type == EVENT_FILE_MODIFICATION || type == EVENT_FILE_MISSING;
-}
-
 bool NameTaken(const std::string& name, const EventNode* events, const EventNode* self) {
     for (const EventNode* event = events; event != nullptr; event = event->next) {
         if (event != self && FieldText(event->rec.name) == name) return true;
@@ -49,13 +45,17 @@ FormProblem CheckFile(const EventFields& fields, bool fileAnswered) {
 
 }  // namespace
 
+bool EventTypeHasFile(int type) {
+    return type == EVENT_FILE_MODIFICATION || type == EVENT_FILE_MISSING;
+}
+
 FormProblem CheckEventFields(const EventFields& fields, const EventNode* events, const EventNode* self,
                              bool fileAnswered) {
     if (fields.name.empty()) return {"Event Name Required", F::Name};
     if (NameTaken(fields.name, events, self)) return {"Duplicate Name", F::Name};
     if (fields.type == 0) return {"Invalid Event Type", F::Name};
     if (fields.type == EVENT_JOB_TERMINATION) return CheckJobTermination(fields);
-    if (HasFile(fields.type)) return CheckFile(fields, fileAnswered);
+    if (EventTypeHasFile(fields.type)) return CheckFile(fields, fileAnswered);
     return {};
 }
 
@@ -65,7 +65,7 @@ EventRecord EventRecordFrom(const EventFields& fields) {
     SetFieldText(rec.description, fields.description);
     rec.type = static_cast<int16_t>(fields.type);
     rec.resetOnRun = fields.resetOnRun ? 1 : 0;
-    if (HasFile(fields.type)) {
+    if (EventTypeHasFile(fields.type)) {
         SetFieldText(rec.fileSpec, fields.fileName);
     } else {
         std::memset(rec.fileSpec, ' ', sizeof rec.fileSpec - 1);

@@ -31,6 +31,9 @@ struct EventFields {
     char periodUnit = 0;        // PERIOD_*
 };
 
+// Whether events of the type watch a file (File Modification, File Missing).
+bool EventTypeHasFile(int type);
+
 // The field a check moves the focus to.
 enum class EventField { None, Name, TaskList, LowCode, HighCode, FileName, Criteria, OpenFor };
 

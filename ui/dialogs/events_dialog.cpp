@@ -315,7 +315,7 @@ void EventsDlgProc::HideAttributes() {
 }
 
 void EventsDlgProc::ShowType(int type) {
-    const bool file = type == EVENT_FILE_MODIFICATION || type == EVENT_FILE_MISSING;
+    const bool file = EventTypeHasFile(type);
     for (int id : kFileControls) ShowControl(id, file);
     for (int id : kCodeControls) ShowControl(id, type == EVENT_JOB_TERMINATION);
     for (int id : kModificationControls) ShowControl(id, type == EVENT_FILE_MODIFICATION);
@@ -472,7 +472,7 @@ EventFields EventsDlgProc::ReadFields() const {
     // Five characters of sign and digits always fit 32 bits.
     static_cast<void>(static_cast<IntegerField*>(ControlAs<QLineEdit>(kLowCode))->ReadValue(&fields.low));
     static_cast<void>(static_cast<IntegerField*>(ControlAs<QLineEdit>(kHighCode))->ReadValue(&fields.high));
-    if ((fields.type == EVENT_FILE_MODIFICATION || fields.type == EVENT_FILE_MISSING) && !fields.fileName.empty()) {
+    if (EventTypeHasFile(fields.type) && !fields.fileName.empty()) {
         fields.fileExists = NamesAFile(fields.fileName);
     }
     for (int bit = 0; bit < 7; ++bit) {
