@@ -11,8 +11,5 @@ if [ ! -x "$src/build/bin/qel" ]; then
   echo "The scheduler qel is not built yet: only the platform layer and tests exist so far." >&2
   exit 1
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found: starting qel on Qt's offscreen platform (no windows are shown)." >&2
-  export QT_QPA_PLATFORM=offscreen
-fi
+# Without a display qel runs on Qt's offscreen platform by itself, and says so.
 exec "$src/build/bin/qel" "$@"

@@ -69,6 +69,10 @@ constexpr int kHelpPanelOptions = 1103;
 // \SEM32\QEL\MAIN: held for the life of the process, never closed.
 NamedEventSem gMainSem;
 
+// The hold on the scheduler's directory (a descriptor, or -1): a scheduler of another runtime
+// directory started in the same directory would share QEL.DAT, QEL.INI and the log.
+int gDirectoryHold = -1;
+
 MainWindowPort* gWindow = nullptr;
 
 // The worker threads in the order they are started.
@@ -149,7 +153,33 @@ void WriteBanner() {
     WriteLogLine("");
 }
 
-// Opens QEL.DAT, created with its header when missing.
+// Holds the current directory for this scheduler. Returns 0 when it is held, or when it
+// cannot be held at all (the locks of QEL.DAT and the log still keep a second scheduler from
+// sharing them); ERROR_SHARING_VIOLATION when another scheduler holds it.
+int HoldSchedulerDirectory() {
+    const int fd = HoldDirectory(".");
+    if (fd == -ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;
+    gDirectoryHold = fd >= 0 ? fd : -1;
+    return 0;
+}
+
+void ReleaseSchedulerDirectory() {
+    if (gDirectoryHold >= 0) {
+        CloseFile(gDirectoryHold);
+        gDirectoryHold = -1;
+    }
+}
+
+std::string CurrentDirectoryText() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
+}
+
+// Opens QEL.DAT, created with its header when missing. A file of no bytes holds nothing (a
+// start cut short before its header, a file made by hand) and is a new data file too. When the
+// header cannot be written the start ends with no data file left behind: a file this start
+// made is removed, an empty one is empty again, so that the next start does not take a torn
+// header for a damaged file.
 int OpenDataFile() {
     FileOpenMode mode;
     mode.access = FileAccess::ReadWrite;
@@ -163,12 +193,34 @@ int OpenDataFile() {
         return QEL_EXIT_DATA_FILE;
     }
     gDataFile = fd;
-    if (created) {
-        // A new file left without its header (reported) is refused by the load that follows,
-        // which ends the start.
-        AfterReportedWriteFailure(WriteDataFileHeader());
+    if (!created && FileSize(fd) != 0) {
+        return 0;
     }
-    return 0;
+    if (!created) {
+        WriteLogLine("Data file QEL.DAT is empty: it becomes a new data file.");
+    }
+    const int32_t rc = WriteDataFileHeader();   // a failure is reported by the writer
+    if (rc == 0) {
+        return 0;
+    }
+    // Removed while it is still open and locked, so that no other opener meets it half made.
+    // Should the removal or the cut fail as well, the load of the next start tells the file
+    // for what it is.
+    if (created) {
+        (void)DeleteFile(kDataFileName);
+    } else {
+        (void)TruncateFile(fd, 0);
+    }
+    CloseFile(fd);
+    gDataFile = -1;
+    char text[kLogLineSize];
+    std::snprintf(text, sizeof text,
+                  "Data file QEL.DAT could not be written (RC: %d, %s): %s, and the start ends.",
+                  static_cast<int>(-rc), FileErrorText(rc),
+                  created ? "the new file was removed" : "it is left empty");
+    WriteLogLine(text);
+    ErrorBox(text);
+    return QEL_EXIT_DATA_FILE;
 }
 
 void RegisterAtStart() {
@@ -299,6 +351,8 @@ void CloseAfterLoop() {
     if (rc != 0) {
         ReportStep(kMsgClosingLog, -rc, __LINE__, false);
     }
+    // The directory is free for the next scheduler once its files are closed.
+    ReleaseSchedulerDirectory();
     gWindow->DestroyMainWindow();
 }
 
@@ -308,11 +362,15 @@ int RunStart(int argc, char** argv) {
     const int semRc = gMainSem.create(kMainSemName, &why);
     // From here on every end of the process, early or late, runs the clean-up.
     std::atexit(MainExitRoutine);
+    // One scheduler per directory, whatever its runtime directory: the hold is taken before
+    // anything in the directory is touched, so a second start leaves the first one's files
+    // as they are.
+    const int directoryRc = semRc == 0 ? HoldSchedulerDirectory() : 0;
     // The start-up copy of the data file, kept when one is there already. Only the instance
-    // that holds the semaphore takes it: a second start must leave the running one's files
-    // alone. The copy is a safeguard only: without it (no data file yet, a full disk) the
-    // start goes on.
-    if (semRc == 0) {
+    // that holds the semaphore and the directory takes it: a second start must leave the
+    // running one's files alone. The copy is a safeguard only: without it (no data file yet, a
+    // full disk) the start goes on.
+    if (semRc == 0 && directoryRc == 0) {
         (void)CopyFile(kDataFileName, kStartupCopyName, false);
     }
     // The application comes before any box, so that the boxes below can be shown.
@@ -328,6 +386,13 @@ int RunStart(int argc, char** argv) {
         }
         ReportStep(kMsgCreatingSemaphore, semRc, __LINE__, false);
         return QEL_EXIT_SEMAPHORES;
+    }
+    if (directoryRc != 0) {
+        const std::string text = "Another scheduler uses this directory (" + CurrentDirectoryText() +
+                                 "): only one qel can run in a directory. Stop it first, or start this "
+                                 "one in another directory.";
+        ErrorBox(text.c_str());
+        return QEL_EXIT_ALREADY_ACTIVE;
     }
     // The program's name, version and title, which the profile, the log and the windows use.
     CopyText(gAppName, sizeof gAppName, QelString(775));
@@ -534,6 +599,7 @@ bool StopWorkerThreads() {
 
 void ForgetFinishedRun() {
     gMainSem.close();
+    ReleaseSchedulerDirectory();
     gStopStarted = false;
     gInputQueue = nullptr;
     gTerminationQueue = nullptr;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,12 +195,14 @@ int CopyFile(const std::string& source, const std::string& target, bool replace)
     int in = OpenFile(source, readMode);
     if (in < 0) return in;
 
+    // The copy's mode: 0600 as mkostemp makes it, or the mode of the target it replaces.
     struct stat st {};
-    if (!replace && lstat(target.c_str(), &st) == 0) {
+    const bool targetThere = lstat(target.c_str(), &st) == 0;
+    if (targetThere && !replace) {
         close(in);
         return -ERROR_FILE_EXISTS;
     }
-    fstat(in, &st);
+    const bool keepMode = targetThere && S_ISREG(st.st_mode);
 
     std::string temp = DirectoryOf(target) + "/." + BaseOf(target) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -225,7 +228,7 @@ int CopyFile(const std::string& source, const std::string& target, bool replace)
         if (rc != 0) break;
     }
     close(in);
-    if (rc == 0 && fchmod(out, st.st_mode & 07777) != 0) rc = DescriptorFailure();
+    if (rc == 0 && keepMode && fchmod(out, st.st_mode & 07777) != 0) rc = DescriptorFailure();
     if (rc == 0 && fsync(out) != 0) rc = DescriptorFailure();
     if (close(out) != 0 && rc == 0 && errno != EINTR) rc = DescriptorFailure();
 
@@ -271,6 +274,21 @@ int DeleteFile(const std::string& path) {
     if (int rc = CheckName(path); rc != 0) return rc;
     if (unlink(path.c_str()) != 0) return PathFailure(path);
     return 0;
+}
+
+int HoldDirectory(const std::string& path) {
+    if (int rc = CheckName(path); rc != 0) return rc;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return PathFailure(path);
+    // flock, not a record lock: only flock takes an exclusive lock on a directory, which
+    // cannot be opened for writing. It belongs to this open file description alone.
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int rc = errno == EWOULDBLOCK ? -ERROR_SHARING_VIOLATION : DescriptorFailure();
+        close(fd);
+        return rc;
+    }
+    return fd;
 }
 
 int QueryFileLocked(const std::string& path) {

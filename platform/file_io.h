@@ -29,7 +29,10 @@ struct FileOpenMode {
     FileOpenAction action = FileOpenAction::OpenExisting;
     FileShare share = FileShare::DenyNone;
     bool writeThrough = false;      // O_DSYNC: every write reaches the disk before it returns
-    unsigned createMode = 0644;     // permissions of a created file (before the umask)
+    // Permissions of a created file (before the umask): the owner's alone, since the files of
+    // the system hold task parameters and logs that may carry passwords. An existing file
+    // keeps its own mode.
+    unsigned createMode = 0600;
 };
 
 // Opens path: the descriptor (>= 0, close-on-exec) or a negated OS/2 number. An empty name is
@@ -68,7 +71,9 @@ int CloseFile(int fd);
 
 // Copies source to target. Without replace an existing target is kept and the result is
 // -ERROR_FILE_EXISTS. The copy is written beside the target under a temporary name and put in
-// place in one step, so a copy cut short never stands under the target's name.
+// place in one step, so a copy cut short never stands under the target's name. A new target
+// is the owner's alone (0600), whatever the source's mode; a target that is replaced keeps its
+// own mode.
 [[nodiscard]] int CopyFile(const std::string& source, const std::string& target, bool replace);
 
 // Whether two names lead to one file: the same device and inode, or (for a file not made yet)
@@ -80,6 +85,13 @@ bool IsFileAt(int fd, const std::string& path);
 
 // Removes a file: 0, or a negated number (a directory is ERROR_ACCESS_DENIED).
 int DeleteFile(const std::string& path);
+
+// Holds a directory against every other holder (of any process, this one included) for as
+// long as the returned descriptor stays open: one scheduler per directory. Nothing is created
+// in the directory. The descriptor (>= 0, close-on-exec; closing it ends the hold),
+// -ERROR_SHARING_VIOLATION when another holds it, or another negated number when it cannot be
+// held at all (a directory that cannot be opened, a file system without such locks).
+[[nodiscard]] int HoldDirectory(const std::string& path);
 
 // Whether another open file description (of any process, this one included) holds a lock on
 // path that keeps writers out, as a running scheduler does on QEL.DAT: 1 locked, 0 free, or a

@@ -183,7 +183,8 @@ bool HoldTemporary(int fd) {
 int WriteAtomically(const std::string& path, const std::string& text) {
     std::string target;
     if (int rc = ProfileTarget(path, &target); rc != 0) return rc;
-    mode_t mode = 0644;
+    // A new profile is the owner's alone; one that is rewritten keeps its mode.
+    mode_t mode = 0600;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 

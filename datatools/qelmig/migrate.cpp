@@ -121,9 +121,7 @@ int32_t Migration::ReadHeader() {
         log_.Line("Error, Data file ends inside its header record. Can't read data file.");
         return kExitBadHeader;
     }
-    if (header.prefixLength != kV2PrefixLength || header.eventLength != kV2EventLength ||
-        header.taskLength != kV2TaskLength || header.linkLength != kV2LinkLength ||
-        header.holidayLength != kV2HolidayLength) {
+    if (!V2DataFileLengthsMatch(header)) {
         log_.Line("Error, Invalid record length in data file header record. Can't read data file.");
         return kExitBadHeader;
     }

@@ -1,36 +1,17 @@
 // The records of a version 2 data file, as the migration reads them. Only the migration tool
-// knows this layout; the scheduler refuses a version 2 file and asks for it to be migrated.
+// knows this layout; the scheduler reads no more than the header, refuses a version 2 file and
+// asks for it to be migrated.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-namespace qelmig {
+#include "include/data_file_v2_header.h"
 
-constexpr int16_t kV2PrefixLength = 4;
-constexpr int16_t kV2EventLength = 292;
-constexpr int16_t kV2TaskLength = 864;
-constexpr int16_t kV2LinkLength = 8;
-constexpr int16_t kV2HolidayLength = 45;
+namespace qelmig {
 
 // Version 2 event types; every other value is a signal event.
 constexpr int16_t kV2EventFileModification = 616;
 constexpr int16_t kV2EventJobTermination = 617;
-
-struct V2DataFileHeader {
-    uint8_t notExamined[8];
-    int16_t prefixLength;
-    int16_t eventLength;
-    int16_t taskLength;
-    int16_t linkLength;
-    int16_t holidayLength;
-    uint8_t notExamined2[2];
-};
-static_assert(sizeof(V2DataFileHeader) == 20);
-static_assert(offsetof(V2DataFileHeader, prefixLength) == 8);
-static_assert(offsetof(V2DataFileHeader, eventLength) == 10);
-static_assert(offsetof(V2DataFileHeader, taskLength) == 12);
-static_assert(offsetof(V2DataFileHeader, linkLength) == 14);
-static_assert(offsetof(V2DataFileHeader, holidayLength) == 16);
 
 // The length is used only to skip a free record; every other kind has its fixed length.
 struct V2RecordPrefix {

@@ -14,6 +14,7 @@
 #include "engine/schedule/job_queue_placement.h"
 #include "engine/state/settings.h"
 #include "engine/store/lists.h"
+#include "include/data_file_v2_header.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
 #include "platform/file_error.h"
@@ -275,6 +276,16 @@ int LoadRecord(LoadReader& reader, char kind, int32_t dataOffset, SavedRunState&
     }
 }
 
+// Whether the first bytes of a file, read into a header of this version, are version 2's
+// header.
+bool CarriesVersion2Header(const DataFileHeader& read, int64_t size) {
+    static_assert(sizeof(V2DataFileHeader) < sizeof(DataFileHeader));
+    V2DataFileHeader v2{};
+    if (size < static_cast<int64_t>(sizeof v2)) return false;
+    std::memcpy(&v2, &read, sizeof v2);
+    return V2DataFileLengthsMatch(v2);
+}
+
 // Reads and checks the header: 0, or kHeaderRefused after the message was given. *read gets
 // the number of header bytes read.
 int32_t LoadHeader(LoadReader& reader, int64_t* read) {
@@ -285,8 +296,21 @@ int32_t LoadHeader(LoadReader& reader, int64_t* read) {
         return kHeaderRefused;
     }
     *read = n;
-    // A file too short for a header has no version, which refuses it as a version 2 file.
-    if (!(gDataFileHeader.version >= DATA_FILE_VERSION)) {
+    // A file too short for this version's header holds no version. It is version 2's only
+    // when it carries that version's header (20 bytes with its record lengths); anything
+    // else is a damaged file, told by its size.
+    const bool shortFile = n < kHeaderSize;
+    if (shortFile && !CarriesVersion2Header(gDataFileHeader, n)) {
+        char text[kLogLineSize];
+        std::snprintf(text, sizeof text,
+                      "Data file QEL.DAT is damaged: it holds %lld bytes, fewer than its %d-byte header. "
+                      "Put back a copy you trust, or move it away to start with a new data file; "
+                      "qelreorg rebuilds only a file whose header is whole.",
+                      static_cast<long long>(n), static_cast<int>(kHeaderSize));
+        LogAndShowReport(text, true);
+        return kHeaderRefused;
+    }
+    if (shortFile || !(gDataFileHeader.version >= DATA_FILE_VERSION)) {
         LogAndShowReport(QelString(14230).c_str(), false);
         return kHeaderRefused;
     }

@@ -87,7 +87,6 @@ TEST(QelLoad, AFileItCannotLoadEndsTheStartWithItsCode) {
         int exitCode;
     };
     const Case cases[] = {
-        {"an empty file", {}, -10 & 0xFF},
         {"a version 2 header", version2, -10 & 0xFF},
         {"a record of no kind at data offset 52", corrupt, 52},
     };

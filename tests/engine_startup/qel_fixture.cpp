@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "include/data_file_layout.h"
+#include "include/data_file_v2_header.h"
 #include "include/request_codes.h"
 #include "include/result_codes.h"
 #include "platform/profile.h"
@@ -21,6 +23,21 @@ qeltest::Program QelProgram(std::vector<std::string> args) {
     program.env = {{"QT_QPA_PLATFORM", "offscreen"}};
     program.limit = std::chrono::seconds(60);
     return program;
+}
+
+std::string CurrentHeaderBytes() {
+    const DataFileHeader header = CurrentDataFileHeader();
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+std::string Version2HeaderBytes() {
+    V2DataFileHeader header{};
+    header.prefixLength = kV2PrefixLength;
+    header.eventLength = kV2EventLength;
+    header.taskLength = kV2TaskLength;
+    header.linkLength = kV2LinkLength;
+    header.holidayLength = kV2HolidayLength;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
 namespace {

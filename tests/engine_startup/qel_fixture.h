@@ -11,6 +11,11 @@ namespace qelstart {
 // qel with the given arguments, headless.
 qeltest::Program QelProgram(std::vector<std::string> args = {"NOSX"});
 
+// The bytes of a data file's header: this version's, and version 2's (20 bytes, its record
+// lengths and nothing else).
+std::string CurrentHeaderBytes();
+std::string Version2HeaderBytes();
+
 // Waits until the scheduler's request server answers (its input queue exists and a query was
 // served), for up to a minute.
 bool WaitUntilServing(const qeltest::Workspace& ws);

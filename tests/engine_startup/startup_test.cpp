@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/named_sem.h"
 #include "platform/profile.h"
 #include "tests/engine_startup/qel_fixture.h"
+#include "tests/support/data_file_fault.h"
 #include "tests/support/test_kit.h"
 
 using namespace std::chrono_literals;
@@ -465,4 +467,164 @@ TEST(QelStart, InputQueueThatCannotBeCreatedEndsTheStartWithMinus8) {
     const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back().rfind(report, 0), 0u) << texts.back();
+}
+
+namespace {
+
+// qel whose writes to QEL.DAT fail as on a full disk, by the preloaded data-file fault.
+qeltest::Program QelOnAFullDisk(const qeltest::Workspace& ws) {
+    EXPECT_TRUE(qeltest::WriteText(ws.File("fault"), "fail"));
+    qeltest::Program program = QelProgram();
+    program.env.push_back({"LD_PRELOAD", qeltest::kDataFileFaultLibrary});
+    program.env.push_back({qeltest::kDataFileFaultVariable, ws.File("fault")});
+    // The preloaded library comes before a sanitizer's runtime, which must then not insist on
+    // being first.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const std::string before = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "";
+    program.env.push_back({"ASAN_OPTIONS", before + "verify_asan_link_order=0"});
+    return program;
+}
+
+}  // namespace
+
+// A data file whose header cannot be written ends the start with -7 and says why, and leaves
+// nothing a later start would refuse: a file it made is gone, an empty one stays empty. The
+// next start, with room on the disk, makes a new data file.
+TEST(QelStart, DataFileWhoseHeaderCannotBeWrittenIsNotLeftBehind) {
+    for (const bool emptyFileThere : {false, true}) {
+        SCOPED_TRACE(emptyFileThere ? "an empty QEL.DAT" : "no QEL.DAT");
+        qeltest::Workspace ws;
+        if (emptyFileThere) {
+            ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), ""));
+        }
+        const qeltest::RunResult failed = ws.Run(QelOnAFullDisk(ws));
+        ASSERT_TRUE(failed.exited) << failed.err;
+        EXPECT_EQ(failed.exitCode, 249);
+        const std::string why = std::string("Data file QEL.DAT could not be written (RC: 112, disk full): ") +
+                                (emptyFileThere ? "it is left empty" : "the new file was removed") +
+                                ", and the start ends.";
+        EXPECT_NE(failed.err.find("QEL Error: " + why), std::string::npos) << failed.err;
+        const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), why);
+        EXPECT_EQ(Exists(ws.File("QEL.DAT")), emptyFileThere);
+        EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), "");
+
+        qeltest::Process next = ws.Start(QelProgram());
+        ASSERT_TRUE(WaitUntilServing(ws)) << next.Stderr();
+        EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), qelstart::CurrentHeaderBytes());
+        const qeltest::RunResult end = StopQel(ws, next);
+        EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    }
+}
+
+// A data file shorter than its header: empty, it holds nothing and starts as a new one; with
+// bytes in it, it is damaged and refused with its size (and left as it is), unless it is a
+// version 2 file, whose 20-byte header says so.
+TEST(QelStart, DataFileShorterThanItsHeaderIsNewWhenEmptyElseRefused) {
+    const std::string v3 = qelstart::CurrentHeaderBytes();
+    const std::string v2 = qelstart::Version2HeaderBytes();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* box;   // nullptr: it starts
+    };
+    const Case cases[] = {
+        {"empty", "", nullptr},
+        {"5 bytes", std::string("QEL\0\0", 5),
+         "QEL Error: Data file QEL.DAT is damaged: it holds 5 bytes, fewer than its 24-byte header. Put back a copy "
+         "you trust, or move it away to start with a new data file; qelreorg rebuilds only a file whose header "
+         "is whole."},
+        {"a header cut at 23 bytes", v3.substr(0, 23), "QEL Error: Data file QEL.DAT is damaged: it holds 23 bytes,"},
+        {"20 bytes, not version 2's", v3.substr(0, 20), "QEL Error: Data file QEL.DAT is damaged: it holds 20 bytes,"},
+        {"version 2's header", v2, "QEL Warning: This is an QEL for OS/2 Version 2 data file. Please migrate it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qeltest::Workspace ws;
+        ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), c.bytes));
+        if (c.box == nullptr) {
+            qeltest::Process qel = ws.Start(QelProgram());
+            ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+            EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), v3);
+            const qeltest::RunResult end = StopQel(ws, qel);
+            EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+            const std::vector<std::string> texts = LogTexts(ws.File("QEL.LOG"));
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "Data file QEL.DAT is empty: it becomes a new data file."),
+                      texts.end());
+            continue;
+        }
+        const qeltest::RunResult end = ws.Run(QelProgram());
+        ASSERT_TRUE(end.exited) << end.err;
+        EXPECT_EQ(end.exitCode, 246);
+        EXPECT_NE(end.err.find(c.box), std::string::npos) << end.err;
+        EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), c.bytes);
+    }
+}
+
+// Without a display (no X, no Wayland) and no platform asked for, qel runs on the offscreen
+// platform and says so once; a platform asked for is taken as it is, without the line.
+TEST(QelStart, WithoutADisplayStartsOffscreenAndSaysSo) {
+    const std::string line = "No display found: starting qel on Qt's offscreen platform (no windows are shown).";
+    for (const bool platformGiven : {false, true}) {
+        SCOPED_TRACE(platformGiven ? "QT_QPA_PLATFORM=offscreen" : "nothing set");
+        qeltest::Workspace ws;
+        qeltest::Program program = QelProgram();
+        program.env.clear();
+        if (platformGiven) {
+            program.env.push_back({"QT_QPA_PLATFORM", "offscreen"});
+        }
+        program.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        if (!platformGiven) {
+            program.unset.push_back("QT_QPA_PLATFORM");
+        }
+        qeltest::Process qel = ws.Start(program);
+        ASSERT_TRUE(WaitUntilServing(ws)) << qel.Stderr();
+        const qeltest::RunResult end = StopQel(ws, qel);
+        ASSERT_TRUE(end.exited) << end.err;
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        EXPECT_EQ(CountOf(end.err, line + "\n"), platformGiven ? 0u : 1u) << end.err;
+    }
+}
+
+// A second qel in the same directory, though with a runtime directory of its own (so the
+// single-instance semaphore does not meet the first), is refused before it touches anything:
+// the first one's data file, start-up copy, profile and log keep their bytes, no file is added,
+// and the first serves on and stops normally.
+TEST(QelStart, SecondSchedulerInTheSameDirectoryIsRefusedAndLeavesTheFirstAlone) {
+    qeltest::Workspace ws;
+    ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), DataFileBytes(4)));
+    qeltest::Process first = ws.Start(QelProgram());
+    ASSERT_TRUE(WaitUntilServing(ws)) << first.Stderr();
+    const auto contents = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& item : std::filesystem::directory_iterator(ws.dir())) {
+            files.emplace_back(item.path().filename().string(), qeltest::ReadText(item.path().string()));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = contents();
+    ASSERT_TRUE(Exists(ws.File("$0001QEL.BAK")));
+
+    const std::string otherRuntime = ws.root() + "/other-run";
+    ASSERT_EQ(mkdir(otherRuntime.c_str(), 0700), 0);
+    qeltest::Program second = QelProgram();
+    second.env.push_back({"QEL_RUNTIME_DIR", otherRuntime});
+    const qeltest::RunResult refused = ws.Run(second);
+    ASSERT_TRUE(refused.exited) << refused.err;
+    EXPECT_EQ(refused.exitCode, 255);
+    char cwd[4096];
+    ASSERT_NE(realpath(ws.dir().c_str(), cwd), nullptr);
+    EXPECT_NE(refused.err.find(std::string("QEL Error: Another scheduler uses this directory (") + cwd +
+                               "): only one qel can run in a directory."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Error Opening Log File"), std::string::npos) << refused.err;
+    EXPECT_EQ(contents(), before);
+
+    const qeltest::RunResult end = StopQel(ws, first);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    EXPECT_FALSE(Exists(ws.File("$0001QEL.BAK")));
+    EXPECT_EQ(LogTexts(ws.File("QEL.LOG")).back(), "Shutdown Initiated.");
 }

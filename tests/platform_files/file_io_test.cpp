@@ -167,15 +167,21 @@ TEST(FileCopy, TheStartUpCopyNeverReplacesAnOlderCopy) {
     chmod(ws.File("QEL.DAT").c_str(), 0640);
     EXPECT_EQ(CopyFile(ws.File("QEL.DAT"), ws.File("$0001QEL.BAK"), false), 0);
     EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), std::string(100000, 'd'));
-    struct stat st {};
-    ASSERT_EQ(stat(ws.File("$0001QEL.BAK").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A new copy is the owner's alone, whatever the source allows.
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(modeOf(ws.File("$0001QEL.BAK")), 0600u);
 
     ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), "newer"));
     EXPECT_EQ(CopyFile(ws.File("QEL.DAT"), ws.File("$0001QEL.BAK"), false), -ERROR_FILE_EXISTS);
     EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), std::string(100000, 'd'));
+    // A copy that replaces a file keeps that file's mode.
+    ASSERT_EQ(chmod(ws.File("$0001QEL.BAK").c_str(), 0644), 0);
     EXPECT_EQ(CopyFile(ws.File("QEL.DAT"), ws.File("$0001QEL.BAK"), true), 0);
     EXPECT_EQ(qeltest::ReadText(ws.File("$0001QEL.BAK")), "newer");
+    EXPECT_EQ(modeOf(ws.File("$0001QEL.BAK")), 0644u);
 
     EXPECT_EQ(CopyFile(ws.File("absent"), ws.File("copy"), false), -ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(CopyFile(ws.File("QEL.DAT"), ws.File("nodir/copy"), false), -ERROR_PATH_NOT_FOUND);

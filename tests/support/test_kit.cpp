@@ -303,6 +303,7 @@ Process Workspace::Start(const Program& program) {
         std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
         for (const auto& kv : overrides) replaced = replaced || kv.first == name;
+        for (const std::string& gone : program.unset) replaced = replaced || gone == name;
         if (!replaced) envText.push_back(entry);
     }
     for (const auto& kv : overrides) {

@@ -44,7 +44,8 @@ using Millis = std::chrono::milliseconds;
 
 // A program to start: its path (or a name searched on PATH), its arguments (argv[1]...), extra
 // environment (added to or replacing the test's own), the wall-clock time for faketime (empty:
-// the real clock), the time limit and the text given on standard input (else /dev/null).
+// the real clock), the time limit, the text given on standard input (else /dev/null) and the
+// variables of the test's environment it must not see at all.
 struct Program {
     std::string path;
     std::vector<std::string> args;
@@ -52,6 +53,7 @@ struct Program {
     std::string fakeTime = {};
     Millis limit = std::chrono::seconds(60);
     std::string input = {};
+    std::vector<std::string> unset = {};
 };
 
 // How a program ended and what it wrote.
