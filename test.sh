@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds QEL with its tests and runs every test once.
+# Installs what is missing, builds QEL with its tests (warnings are errors) and runs every test
+# once.
 #
 #   QEL_JOBS=N        build jobs and tests run at once (default: the number of processors)
 #   QEL_SANITIZE=S    build and run under sanitizers: "address,undefined" (in build-asan) or
@@ -18,7 +19,7 @@ case "$sanitize" in
 esac
 build="${QEL_TEST_BUILD_DIR:-$default_build}"
 bash "$src/scripts/deps.sh"
-config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON -DQEL_SANITIZE="$sanitize")
+config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON -DQEL_WERROR=ON -DQEL_SANITIZE="$sanitize")
 # The benchmarks measure speed, which a sanitizer changes: they are left out of such a build,
 # which is optimised less and keeps line tables only, to build in a fraction of the time.
 [ -z "$sanitize" ] || config+=(-DQEL_BUILD_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"

@@ -89,7 +89,9 @@ int ObjectFileName(std::string_view os2Name, std::string& fileName) {
 int ObjectPath(std::string_view os2Name, std::string& path, std::string* why, bool create) {
     std::string fileName;
     if (ObjectFileName(os2Name, fileName) != 0) {
-        SetWhy(why, "\"" + std::string(os2Name) + "\" is not a usable object name.");
+        // Built by appending: GCC 12 at -O2 and above takes the insert of "text" + string&&
+        // for an overlapping copy and warns (-Wrestrict) inside the standard library.
+        SetWhy(why, std::string("\"").append(os2Name).append("\" is not a usable object name."));
         return IPC_NAME_INVALID;
     }
     std::string dir;

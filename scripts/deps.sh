@@ -18,7 +18,7 @@ install_missing() {
 }
 
 install_missing build-essential cmake pkg-config qt6-base-dev libgl-dev googletest libgtest-dev libgmock-dev \
-                libbenchmark-dev faketime xvfb xauth xterm clang
+                libbenchmark-dev faketime xvfb xauth xterm clang desktop-file-utils man-db
 
 major="$(clang -dumpversion 2>/dev/null | cut -d. -f1)"
 runtime="libclang-rt-${major}-dev"

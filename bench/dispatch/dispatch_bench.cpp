@@ -92,7 +92,7 @@ void Build(int tasks) {
     for (int q = 1; q <= kQueues; ++q) {
         JobQueueNode* queue = NewNode<JobQueueNode>();
         queue->rec.id = q;
-        SetFieldText(queue->rec.name, "Q" + std::to_string(q));
+        SetFieldText(queue->rec.name, std::string("Q").append(std::to_string(q)));
         queue->rec.maxRunningTasks = 99;
         queue->rec.rules = DefaultEligibilityBlock();
         queue->rec.rules.earliestTime = {q % 2 == 0 ? 9 : 11, 0, 0};
@@ -102,7 +102,7 @@ void Build(int tasks) {
     for (int i = 0; i < tasks; ++i) {
         TaskNode* t = NewNode<TaskNode>();
         t->rec.id = i + 1;
-        SetFieldText(t->rec.name, "T" + std::to_string(i));
+        SetFieldText(t->rec.name, std::string("T").append(std::to_string(i)));
         t->rec.maxConcurrentRuns = 5;
         t->rec.rules = DefaultEligibilityBlock();
         t->rec.runOption = RUN_RECURRING;
@@ -263,7 +263,7 @@ PassFigures DispatchFiveHundred() {
         for (int q = 1; q <= 6; ++q) {
             JobQueueNode* queue = NewNode<JobQueueNode>();
             queue->rec.id = q;
-            SetFieldText(queue->rec.name, "Q" + std::to_string(q));
+            SetFieldText(queue->rec.name, std::string("Q").append(std::to_string(q)));
             queue->rec.maxRunningTasks = 99;
             queue->rec.rules = DefaultEligibilityBlock();
             queue->rec.priorityClass = PRIORITY_TASK;
@@ -272,7 +272,7 @@ PassFigures DispatchFiveHundred() {
         for (int i = 0; i < kSessions; ++i) {
             TaskNode* t = NewNode<TaskNode>();
             t->rec.id = i + 1;
-            SetFieldText(t->rec.name, "T" + std::to_string(i));
+            SetFieldText(t->rec.name, std::string("T").append(std::to_string(i)));
             SetFieldText(t->rec.program, "/bin/true");
             t->rec.maxConcurrentRuns = 1;
             t->rec.rules = DefaultEligibilityBlock();

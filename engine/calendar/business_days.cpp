@@ -24,9 +24,10 @@ constexpr size_t kUsaDateLength = 10;   // MM/DD/YYYY
 constexpr size_t kMonthDayLength = 5;   // MM/DD
 constexpr char kEveryYear[] = "0000";
 
-// The MM/DD/YYYY text of a day of the month; false when the year has no four-digit form.
+// The MM/DD/YYYY text of a day of the month; false when the year has no four-digit form or
+// the month or day no two-digit one.
 bool DateText(int32_t month, int32_t day, int32_t year, char (&text)[kDateTextSize]) {
-    if (year < 0 || year > 9999) return false;
+    if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
     snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
     return true;
 }

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
             const std::string line = std::string("client ") + argv[1] + " line " + std::to_string(n);
             rc = QELAddToLog(line.c_str(), 0);
         } else {
-            std::string event = "r" + std::to_string(n);
+            std::string event = std::string("r").append(std::to_string(n));
             rc = QELSignalEvent(SIGNAL_TASK_EVENT, task.c_str(), event.c_str(), 0);
         }
         if (rc == 0) ++answered;

@@ -5,7 +5,7 @@ void CliTest::StartAnswering(const std::vector<int32_t>& answers) {
     std::vector<std::string> args;
     if (!answers.empty()) {
         std::string list;
-        for (int32_t answer : answers) list += (list.empty() ? "" : ",") + std::to_string(answer);
+        for (int32_t answer : answers) list.append(list.empty() ? "" : ",").append(std::to_string(answer));
         args = {"--results", list};
     }
     StartServer(args);

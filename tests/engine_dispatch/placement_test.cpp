@@ -212,7 +212,7 @@ TEST_F(Dispatch, PassStopsAtTheQueuesLimit) {
     JobQueueNode* q = AddQueue(1, "Q1", 2);
     gRestart = BLOCKED_QUEUE_ADD;
     for (int i = 0; i < 3; ++i) {
-        TaskNode* t = AddTask(10 + i, "T" + std::to_string(i), 1, 5);
+        TaskNode* t = AddTask(10 + i, std::string("T").append(std::to_string(i)), 1, 5);
         Queue(t, "/bin/true");
     }
     RunDispatchPass();
@@ -344,7 +344,7 @@ TEST_F(Dispatch, SessionsThatEndAtOnceAreAllRetired) {
     WorkerThread retire;
     ASSERT_EQ(retire.start(TerminationQueueThread), THREAD_STARTED);
     JobQueueNode* q = AddQueue(1, "Q1", 40);
-    for (int i = 0; i < 40; ++i) Queue(AddTask(1 + i, "T" + std::to_string(i), 1), "/bin/true");
+    for (int i = 0; i < 40; ++i) Queue(AddTask(1 + i, std::string("T").append(std::to_string(i)), 1), "/bin/true");
     RunDispatchPass();
     const bool retired = qeltest::WaitUntil(
         [&] {
@@ -493,7 +493,7 @@ TEST_F(DispatchDuringStart, StartInProgressCountsAgainstTheTasksMaximum) {
 TEST_F(DispatchDuringStart, StopLetsTheStartInProgressFinishAndEndsThePass) {
     JobQueueNode* q = AddQueue(1, "Q1", 5);
     for (int i = 0; i < 3; ++i) {
-        TaskNode* t = AddTask(1 + i, "T" + std::to_string(i), 1);
+        TaskNode* t = AddTask(1 + i, std::string("T").append(std::to_string(i)), 1);
         SetFieldText(t->rec.parameters, "30");  // still running when counted; the shutdown ends it
         Queue(t, "/bin/sleep");
     }

@@ -48,7 +48,7 @@ protected:
         Bytes file = Header();
         Append(file, Record(RECORD_JOB_QUEUE, datafile_test::JobQueue(1, "Q1")));
         for (int32_t id = 1; id <= 4; ++id)
-            Append(file, Record(RECORD_TASK, datafile_test::Task(id, "T" + std::to_string(id))));
+            Append(file, Record(RECORD_TASK, datafile_test::Task(id, std::string("T").append(std::to_string(id)))));
         Append(file, Record(RECORD_EVENT, datafile_test::Event(1, "E1")));
         Append(file, Record(RECORD_LINK, datafile_test::Link(1, 1, 1, 1)));
         WriteAndOpen(file);

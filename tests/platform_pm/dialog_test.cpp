@@ -61,7 +61,7 @@ protected:
         notes.emplace_back(id, code);
         switch (id) {
         case 559:
-            SetControlText(907, "(" + std::to_string(ListCount(464)) + " Defined)");
+            SetControlText(907, std::string("(").append(std::to_string(ListCount(464))).append(" Defined)"));
             break;
         case kDialogAcceleratorCommand:
             DismissDialog(551);

@@ -31,5 +31,7 @@ void ShowListEditMode(QelDialog& dialog, const ListEditButtons& ids, bool add) {
 }
 
 std::string DefinedCountText(int32_t count) {
-    return "(" + std::to_string(count) + " Defined)";
+    // Appended, not "(" + string&&: GCC 12 optimising warns of an overlapping copy in the
+    // standard library's insert (-Wrestrict) that cannot happen.
+    return std::string("(").append(std::to_string(count)).append(" Defined)");
 }

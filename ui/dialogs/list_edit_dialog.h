@@ -25,5 +25,5 @@ QHBoxLayout* BuildListEditButtons(QelDialog& dialog, const ListEditButtons& ids)
 // the action button stays the default.
 void ShowListEditMode(QelDialog& dialog, const ListEditButtons& ids, bool add);
 
-// "(<count> Defined)".
+// "(<count> Defined)", also the count on the Select pages of the record notebooks.
 std::string DefinedCountText(int32_t count);

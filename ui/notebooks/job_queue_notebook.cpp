@@ -21,6 +21,7 @@
 #include "resources/string_table.h"
 #include "ui/controls/list_fillers.h"
 #include "ui/dialogs/dialog_titles.h"
+#include "ui/dialogs/list_edit_dialog.h"
 #include "ui/notebooks/calendar_pages.h"
 #include "ui/notebooks/job_queue_pages.h"
 #include "ui/notebooks/record_notebook.h"
@@ -77,7 +78,7 @@ private:
     }
 
     void ShowCount() {
-        SetControlText(ID_QUEUE_COUNT_TEXT, "(" + std::to_string(gJobQueueCount) + " Defined)");
+        SetControlText(ID_QUEUE_COUNT_TEXT, DefinedCountText(gJobQueueCount));
     }
 
     void Load(JobQueueNode* show) {

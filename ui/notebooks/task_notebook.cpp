@@ -19,6 +19,7 @@
 #include "resources/string_table.h"
 #include "ui/controls/list_fillers.h"
 #include "ui/dialogs/dialog_titles.h"
+#include "ui/dialogs/list_edit_dialog.h"
 #include "ui/notebooks/calendar_pages.h"
 #include "ui/notebooks/record_notebook.h"
 #include "ui/notebooks/record_page.h"
@@ -93,7 +94,7 @@ private:
     }
 
     void ShowCount() {
-        SetControlText(ID_TASK_COUNT_TEXT, "(" + std::to_string(gTaskCount) + " Defined)");
+        SetControlText(ID_TASK_COUNT_TEXT, DefinedCountText(gTaskCount));
     }
 
     void Load(TaskNode* show) {
