@@ -123,6 +123,9 @@ int32_t ParseOptions(const DefinitionCommand& command, void* record, const Words
         case OptionKind::Text:
             StoreText(record, *option, value);
             break;
+        case OptionKind::Path:
+            StoreText(record, *option, CallersPath(value));
+            break;
         case OptionKind::Words:
             while (i + 1 < words.size() && !EndsWords(command, words[i + 1]))
                 value += ' ' + words[++i];
@@ -195,6 +198,7 @@ int32_t RunDefinitionCommand(const DefinitionCommand& command, DefinitionTarget&
     }
     if (rc != 0) {
         PrintQELAPIErrMsg(rc);
+        if (action == 'A' || action == 'M') target.ExplainRefusal(rc);
     } else {
         const char* done = action == 'A' ? "added" : action == 'M' ? "modified" : "deleted";
         std::printf("%s %s.\n", command.noun, done);

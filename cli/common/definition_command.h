@@ -14,6 +14,8 @@ namespace qelcli {
 
 enum class OptionKind {
     Text,    // the value, cut to its field
+    Path,    // a Text value naming a file or directory, made absolute against the caller's
+             // directory (CallersPath) before it is cut
     Words,   // the value, then each following word up to the next option of the program,
              // joined by single blanks
     Number,  // a whole decimal number inside [minimum, maximum] in an int32_t field
@@ -62,6 +64,9 @@ public:
     // Runs after a successful add, once its success text is written; its result becomes the
     // run's result.
     virtual int32_t AfterAdd() { return 0; }
+    // Writes what the library's message of a refused add or modify leaves out, if anything;
+    // it runs right after that message.
+    virtual void ExplainRefusal(int32_t /*rc*/) {}
 };
 
 // Parses the option words from index `first` into the record. Returns 0, or

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <unistd.h>
+
 #include "include/qel_api.h"
 
 namespace qelcli {
@@ -27,6 +29,27 @@ std::string JoinWords(const Words& words, std::size_t first) {
 
 std::string Cut(std::string_view text, std::size_t capacity) {
     return std::string(text.substr(0, capacity));
+}
+
+std::string CallersPath(std::string_view path) {
+    if (path.empty() || path[0] == '/') return std::string(path);
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return std::string(path);
+    std::string absolute = here;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (!part.empty() && part != ".") {
+            if (absolute.back() != '/') absolute += '/';
+            absolute += part;
+        }
+        at = end + 1;
+    }
+    // A path that ends in "/" names a directory; it keeps its last "/".
+    if (path.back() == '/' && absolute.back() != '/') absolute += '/';
+    return absolute;
 }
 
 char FirstChar(std::string_view word) { return word.empty() ? '\0' : word[0]; }

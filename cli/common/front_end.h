@@ -33,6 +33,13 @@ int32_t ParseDecimal(std::string_view text);
 // false for any other text.
 bool ParseWholeNumber(std::string_view text, int32_t minimum, int32_t maximum, int32_t& value);
 
+// A path as the caller meant it. The scheduler runs in a directory of its own and would read a
+// relative path against that one, so a relative path is made absolute here against the
+// caller's current directory ("." parts dropped: ./sub/x.sh gives CWD/sub/x.sh, "." gives
+// CWD). An empty text and an absolute path stay as they are, and so does everything when the
+// current directory cannot be read.
+std::string CallersPath(std::string_view path);
+
 // PrintQELAPIErrMsg for a nonzero result; nothing for 0.
 void ReportResult(int32_t rc);
 

@@ -85,12 +85,12 @@ int32_t ParseAddEvent(const Words& words, EventData* event) {
         p.job.highReturnCode = qelcli::ParseDecimal(words[6]);
         break;
     case EVENT_LETTER_FILE_MODIFICATION:
-        SetFieldText(p.file.fileSpec, words[4]);
+        SetFieldText(p.file.fileSpec, qelcli::CallersPath(words[4]));
         rc = ParseChangeCriteria(words[5], &p.file.changeCriteria);
         if (rc == 0) rc = ParseAvailability(words[6], &p.file.availability);
         break;
     case EVENT_LETTER_FILE_MISSING:
-        SetFieldText(p.file.fileSpec, words[4]);
+        SetFieldText(p.file.fileSpec, qelcli::CallersPath(words[4]));
         break;
     case EVENT_LETTER_PERIODIC:
         SetFieldText(p.periodic.baseDate, words[4]);

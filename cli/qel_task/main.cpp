@@ -4,6 +4,7 @@
 //   qel_task {A | M | D} TaskName [options]
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "cli/common/definition_command.h"
 #include "include/fixed_text.h"
@@ -27,9 +28,9 @@ constexpr ChoiceWord kSessionTypes[] = {
 constexpr int kFirstEventWord = 21;
 
 const OptionEntry kTaskOptions[] = {
-    {"PN", OptionKind::Text, QEL_TASK_FIELD(program), 0},
+    {"PN", OptionKind::Path, QEL_TASK_FIELD(program), 0},
     {"P", OptionKind::Words, QEL_TASK_FIELD(parameters), 1},
-    {"W", OptionKind::Text, QEL_TASK_FIELD(workingDirectory), 2},
+    {"W", OptionKind::Path, QEL_TASK_FIELD(workingDirectory), 2},
     {"SR", OptionKind::Letter, QEL_TASK_FIELD(runOption), 3},
     {"MC", OptionKind::Number, QEL_TASK_FIELD(maxConcurrentRuns), 4, nullptr, 0, 99},
     {"OQ", OptionKind::Number, QEL_TASK_FIELD(oqValue), 5, nullptr, 0, 99},
@@ -102,6 +103,15 @@ public:
             }
         }
         return firstFailure;
+    }
+
+    // A new data file has no queue at all, and a task that names none belongs to Default: the
+    // refusal names the queue looked for and how to make it.
+    void ExplainRefusal(int32_t rc) override {
+        if (rc != RC_JOB_QUEUE_NOT_FOUND) return;
+        const std::string queue(FieldText(task_.jobQueueName));
+        std::printf("The job queue %s is not defined; define it first: qel_jobq A %s\n", queue.c_str(),
+                    queue.c_str());
     }
 
 private:

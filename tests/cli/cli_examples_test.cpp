@@ -106,6 +106,13 @@ const std::vector<Example> kExamples = {
      "Task added.\nError adding Event EV1 as a dependency for Task T1, RC: -86\n"
      "Event EV2 added as a dependency for Task T1\nQEL_TASK RC: -86\n",
      -86, {REQ_ADD_TASK, REQ_ADD_TASK_EVENT_LINK, REQ_ADD_TASK_EVENT_LINK}},
+    // A refused queue is named, with the line that defines it: Default when the task names none.
+    {"TaskWithoutQueueRefusedNamesDefault", "qel_task", {"A", "T1", "/PN:/bin/x"},
+     {-98}, "\nJob Queue does not exist.\nThe job queue Default is not defined; define it first: qel_jobq A Default\n"
+     "QEL_TASK RC: -98\n", -98, {REQ_ADD_TASK}},
+    {"TaskMovedToMissingQueueNamesIt", "qel_task", {"M", "T1", "/Q:NIGHT"},
+     {-98}, "\nJob Queue does not exist.\nThe job queue NIGHT is not defined; define it first: qel_jobq A NIGHT\n"
+     "QEL_TASK RC: -98\n", -98, {REQ_MODIFY_TASK}},
     {"TaskRefusedAddLinksNothing", "qel_task", {"A", "T1", "/PN:X.EXE", "/E1:NONE"},
      {-86}, "\nEvent does not exist.\nQEL_TASK RC: -86\n", -86, {REQ_ADD_TASK}},
 

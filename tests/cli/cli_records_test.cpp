@@ -2,6 +2,8 @@
 // joined words, and the defaults of the library's fillers for everything not given.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,6 +258,40 @@ TEST_F(FrontEndRecord, EventOfEachType) {
         EXPECT_EQ(block.requestCode, REQ_ADD_EVENT);
         EXPECT_EQ(block.dataLength, 384);
         row.check(block.data.event);
+    }
+}
+
+// The scheduler reads a path against its own directory: the front-ends send a relative
+// program, working directory or watched file made absolute against the caller's directory.
+TEST_F(FrontEndRecord, RelativePathsAreSentAbsoluteAgainstTheCallersDirectory) {
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(ws_.dir().c_str(), real), nullptr);
+    const std::string here = real;
+    struct Row {
+        std::string program;
+        std::vector<std::string> words;
+        std::string (*field)(const ApiRequest&);
+        std::string sent;
+    };
+    auto taskProgram = [](const ApiRequest& b) { return std::string(FieldText(b.data.task.program)); };
+    auto taskDirectory = [](const ApiRequest& b) { return std::string(FieldText(b.data.task.workingDirectory)); };
+    auto eventFile = [](const ApiRequest& b) { return std::string(FieldText(b.data.event.parameters.file.fileSpec)); };
+    const Row rows[] = {
+        {"qel_task", {"A", "T1", "/PN:job.sh"}, taskProgram, here + "/job.sh"},
+        {"qel_task", {"A", "T1", "/PN:./sub/./job.sh"}, taskProgram, here + "/sub/job.sh"},
+        {"qel_task", {"M", "T1", "/PN:../up.sh"}, taskProgram, here + "/../up.sh"},
+        {"qel_task", {"A", "T1", "/PN:/bin/true", "/W:."}, taskDirectory, here},
+        {"qel_task", {"M", "T1", "/W:out/"}, taskDirectory, here + "/out/"},
+        {"qel_task", {"M", "T1", "/W:"}, taskDirectory, ""},
+        {"qel_task", {"M", "T1", "/W:/srv/work"}, taskDirectory, "/srv/work"},
+        {"qel_evnt", {"A", "IN", "F", "R", "in/*.csv", "DTS", "N"}, eventFile, here + "/in/*.csv"},
+        {"qel_evnt", {"A", "GONE", "M", "N", "batch.lock"}, eventFile, here + "/batch.lock"},
+    };
+    for (const Row& row : rows) {
+        ws_.KillAll();
+        std::remove(recordPath_.c_str());
+        const ApiRequest block = SendOne(row.program, row.words);
+        EXPECT_EQ(row.field(block), row.sent) << row.words[2];
     }
 }
 
