@@ -13,16 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/common/figures.h"
+#include "bench/common/own_scheduler.h"
 #include "include/qel_api.h"
 
 namespace {
 
+using qelbench::Unanswered;
 using Clock = std::chrono::steady_clock;
 
 // The signal event the throughput clients signal (added first; a scheduler that has it
@@ -51,82 +52,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return o.roundTrips > 0 && o.clients > 0 && o.requests > 0 &&
            (o.fake.empty() || o.qel.empty());
 }
-
-// A transport failure: the request did not get an answer from a scheduler.
-bool Unanswered(int32_t rc) {
-    return (rc <= RC_QUEUE_OPEN_FAILED && rc >= RC_QUEUE_WRITE_FAILED) || rc == RC_NOT_ACTIVE ||
-           rc == RC_RUNNING_TEST_FAILED;
-}
-
-// A scheduler started for this run, in a temporary directory with its own runtime directory.
-struct OwnServer {
-    pid_t pid = -1;
-    bool isQel = false;
-    std::string root;
-
-    bool start(const std::string& path, bool qel) {
-        // The server runs in its own directory, so a relative path must be resolved first.
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (!resolved) return false;
-        std::string program = resolved;
-        std::free(resolved);
-        char pattern[] = "/tmp/qel-api-bench-XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        root = pattern;
-        std::string work = root + "/work", run = root + "/run", config = root + "/config";
-        if (mkdir(work.c_str(), 0700) != 0 || mkdir(run.c_str(), 0700) != 0 ||
-            mkdir(config.c_str(), 0700) != 0)
-            return false;
-        setenv("QEL_RUNTIME_DIR", run.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        isQel = qel;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(126);
-            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-            if (null >= 0) {
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-            }
-            if (qel) {
-                setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                execl(program.c_str(), program.c_str(), "NOSX", static_cast<char*>(nullptr));
-            } else {
-                execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            }
-            _exit(127);
-        }
-        // Ready once a request gets an answer.
-        auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < deadline) {
-            if (!Unanswered(QELQueryActiveTaskCount())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    void stop() {
-        if (pid <= 0) return;
-        if (isQel) QELStop(0);
-        else kill(pid, SIGTERM);
-        auto deadline = Clock::now() + std::chrono::seconds(10);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid = -1;
-        if (!root.empty()) {
-            std::string command = "rm -rf '" + root + "'";
-            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root.c_str());
-        }
-    }
-};
 
 double Millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -229,12 +154,13 @@ int main(int argc, char** argv) {
                      " [--clients N] [--requests N]\n");
         return 64;
     }
-    OwnServer server;
+    qelbench::OwnScheduler server;
     if (!options.fake.empty() || !options.qel.empty()) {
         bool qel = !options.qel.empty();
-        if (!server.start(qel ? options.qel : options.fake, qel)) {
+        if (!server.Prepare(qelbench::BaseDirectory(), "api") ||
+            !server.Start(qel ? options.qel : options.fake, qel, std::chrono::seconds(15))) {
             std::fprintf(stderr, "the scheduler did not start\n");
-            server.stop();
+            server.Stop();
             return 1;
         }
     } else if (Unanswered(QELQueryActiveTaskCount())) {
@@ -243,6 +169,6 @@ int main(int argc, char** argv) {
     }
     int failures = RoundTrips(options.roundTrips);
     failures += Throughput(options.clients, options.requests);
-    server.stop();
+    server.Stop();
     return failures == 0 ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/data_image.h"
 #include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
@@ -32,22 +33,8 @@ constexpr int kHolidays = 1000;
 constexpr int kJobQueues = 100;
 constexpr int kRounds = 7;
 
-template <typename Rec>
-void Put(std::vector<uint8_t>& file, char kind, const Rec& rec) {
-    DataRecordPrefix prefix{};
-    prefix.kind = kind;
-    prefix.length = sizeof rec;
-    const auto* p = reinterpret_cast<const uint8_t*>(&prefix);
-    file.insert(file.end(), p, p + sizeof prefix);
-    const auto* r = reinterpret_cast<const uint8_t*>(&rec);
-    file.insert(file.end(), r, r + sizeof rec);
-}
-
 std::vector<uint8_t> BuildFile() {
-    std::vector<uint8_t> file;
-    const DataFileHeader header = CurrentDataFileHeader();
-    const auto* h = reinterpret_cast<const uint8_t*>(&header);
-    file.insert(file.end(), h, h + sizeof header);
+    qelbench::DataImage file;
     char name[32];
     for (int i = 0; i < kHolidays; ++i) {
         HolidayRecord r{};
@@ -55,7 +42,7 @@ std::vector<uint8_t> BuildFile() {
         SetPaddedText(r.date, name);
         SetPaddedText(r.name, "Holiday");
         SetPaddedText(r.weekday, "MON");
-        Put(file, RECORD_HOLIDAY, r);
+        file.Put(RECORD_HOLIDAY, r);
     }
     for (int i = 1; i <= kJobQueues; ++i) {
         JobQueueRecord r{};
@@ -64,7 +51,7 @@ std::vector<uint8_t> BuildFile() {
         SetFieldText(r.name, name);
         r.maxRunningTasks = 5;
         r.priorityClass = PRIORITY_REGULAR;
-        Put(file, RECORD_JOB_QUEUE, r);
+        file.Put(RECORD_JOB_QUEUE, r);
     }
     for (int i = 1; i <= kEvents; ++i) {
         EventRecord r{};
@@ -73,7 +60,7 @@ std::vector<uint8_t> BuildFile() {
         SetFieldText(r.name, name);
         r.type = EVENT_SIGNAL;
         r.resetOnRun = 1;
-        Put(file, RECORD_EVENT, r);
+        file.Put(RECORD_EVENT, r);
     }
     for (int i = 1; i <= kTasks; ++i) {
         TaskRecord r{};
@@ -86,16 +73,16 @@ std::vector<uint8_t> BuildFile() {
         r.maxConcurrentRuns = 1;
         r.sessionType = SESSION_DEFAULT;
         r.jobQueueId = i % kJobQueues + 1;
-        Put(file, RECORD_TASK, r);
+        file.Put(RECORD_TASK, r);
     }
     for (int i = 0; i < kLinks; ++i) {
         LinkRecord r{};
         r.taskId = i % kTasks + 1;
         r.eventId = i % kEvents + 1;
         r.resetOnRun = 1;
-        Put(file, RECORD_LINK, r);
+        file.Put(RECORD_LINK, r);
     }
-    return file;
+    return file.bytes();
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
