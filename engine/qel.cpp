@@ -185,7 +185,8 @@ int OpenDataFile() {
     mode.access = FileAccess::ReadWrite;
     mode.action = FileOpenAction::OpenOrCreate;
     mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
+    // Not write-through: the writer makes each group of writes durable with one sync.
+    mode.writeThrough = false;
     bool created = false;
     const int fd = OpenFile(kDataFileName, mode, &created);
     if (fd < 0) {
@@ -340,6 +341,7 @@ void CloseAfterLoop() {
     gHini = nullptr;
     gOwnedProfile.reset();
     if (gDataFile >= 0) {
+        CloseDataFileJournal();
         const int rc = CloseFile(gDataFile);
         gDataFile = -1;
         if (rc < 0 && rc != -ERROR_INVALID_HANDLE) {

@@ -141,18 +141,29 @@ int ReadFileExactly(int fd, void* buffer, size_t size) {
 }
 
 int WriteFile(int fd, const void* data, size_t size) {
+    size_t written = 0;
+    return WriteFileCounted(fd, data, size, &written);
+}
+
+int WriteFileCounted(int fd, const void* data, size_t size, size_t* written) {
     size_t done = 0;
     const auto* in = static_cast<const char*>(data);
+    int rc = 0;
     while (done < size) {
         ssize_t n = write(fd, in + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return DescriptorFailure();
+            rc = DescriptorFailure();
+            break;
         }
-        if (n == 0) return -ERROR_DISK_FULL;
+        if (n == 0) {
+            rc = -ERROR_DISK_FULL;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
-    return 0;
+    *written = done;
+    return rc;
 }
 
 int64_t SeekFile(int fd, int64_t offset, int whence) {
@@ -180,6 +191,40 @@ int TruncateFile(int fd, int64_t size) {
 int FlushFile(int fd) {
     if (fdatasync(fd) != 0) return DescriptorFailure();
     return 0;
+}
+
+int FileIdentity(int fd, uint64_t* device, uint64_t* inode) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return DescriptorFailure();
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+}
+
+int PathIdentity(const std::string& path, uint64_t* device, uint64_t* inode) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return -Os2ErrorFromErrno(errno, ErrnoSource::Path);
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
+}
+
+std::string PathOfOpenFile(int fd) {
+    char target[PATH_MAX + 1];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), target, PATH_MAX);
+    if (n <= 0) return std::string();
+    return std::string(target, static_cast<size_t>(n));
+}
+
+int FlushDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -Os2ErrorFromErrno(errno, ErrnoSource::Path);
+    const int rc = fsync(fd) != 0 ? DescriptorFailure() : 0;
+    close(fd);
+    return rc;
 }
 
 int CloseFile(int fd) {

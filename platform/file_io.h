@@ -52,6 +52,10 @@ struct FileOpenMode {
 // Writes all size bytes: 0 or a negated number (ERROR_DISK_FULL when the disk is full).
 [[nodiscard]] int WriteFile(int fd, const void* data, size_t size);
 
+// As WriteFile, and *written tells how many bytes went out, also when the write failed part
+// way (a short write followed by an error).
+[[nodiscard]] int WriteFileCounted(int fd, const void* data, size_t size, size_t* written);
+
 // Moves the file pointer (SEEK_SET, SEEK_CUR, SEEK_END): the new offset or a negated number.
 [[nodiscard]] int64_t SeekFile(int fd, int64_t offset, int whence);
 
@@ -64,6 +68,21 @@ struct FileOpenMode {
 // Writes the file's data to the disk (fdatasync), for the points where the system asks for a
 // write-through file to be on disk: 0 or a negated number.
 [[nodiscard]] int FlushFile(int fd);
+
+// The device and inode of an open file, which tell one file from another under any name:
+// 0 or a negated number.
+[[nodiscard]] int FileIdentity(int fd, uint64_t* device, uint64_t* inode);
+
+// The same for a file named by path: 0 or a negated number (missing: -ERROR_FILE_NOT_FOUND).
+[[nodiscard]] int PathIdentity(const std::string& path, uint64_t* device, uint64_t* inode);
+
+// The path an open descriptor was opened under (as the system resolved it), or an empty text
+// when it cannot be told.
+std::string PathOfOpenFile(int fd);
+
+// Writes the directory that holds path to the disk (fsync), so that a file just created there
+// keeps its name after a crash: 0 or a negated number.
+[[nodiscard]] int FlushDirectoryOf(const std::string& path);
 
 // Closes the descriptor (its lock goes with it): 0, -ERROR_INVALID_HANDLE for a descriptor that
 // is not open, or a negated number.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "datatools/common/dir_snapshot.h"
+#include "datatools/common/journal_check.h"
 #include "datatools/common/tool_file.h"
 #include "datatools/qelmig/convert.h"
 #include "datatools/qelmig/migration_log.h"
@@ -86,6 +87,10 @@ int32_t Migration::OpenFiles() {
         return kExitDataFileNotOpened;
     }
     log_.Line("QEL Version 2.0 Data File Opened.");
+    if (qeltools::JournalHoldsUnfinishedChange(directory_)) {
+        log_.Line("%s", qeltools::kUnfinishedChangeMessage);
+        return kExitFailure;
+    }
     rc = output_.CreateNew(directory_ + "/QEL.D3T");
     if (rc != 0) {
         log_.Line("Error QEL Version 3.0 Opening Data File. RC: %d", SystemCode(rc));

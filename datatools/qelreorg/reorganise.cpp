@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "datatools/common/journal_check.h"
 #include "datatools/common/tool_file.h"
 #include "include/data_file_layout.h"
 
@@ -174,6 +175,10 @@ int32_t RunReorganisation(const std::string& directory, std::FILE* out) {
     int32_t rc = gInput.OpenExistingForReading(base + "/QEL.DAT");
     if (rc != 0) {
         std::fprintf(out, "Error opening input file QEL.DAT.\nDosOpen RC = %d\n", SystemCode(rc));
+        return 1;
+    }
+    if (qeltools::JournalHoldsUnfinishedChange(base)) {
+        std::fprintf(out, "%s\n", qeltools::kUnfinishedChangeMessage);
         return 1;
     }
     rc = gOutput.CreateNew(base + "/QEL.DA2");

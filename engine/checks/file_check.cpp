@@ -15,6 +15,7 @@
 #include "engine/log/console_lines.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/clock.h"
@@ -42,6 +43,7 @@ void SetEventLinks(EventNode& event) {
     }
     for (LinkNode* link = event.firstLink; link != nullptr; link = link->nextInEvent) {
         link->rec.state = kLinkSet;
+        QueueLinkStateWrite(*link);
     }
 }
 
@@ -135,6 +137,8 @@ void RunFileCheck() {
             CheckMissingFile(*event);
         }
     }
+    // The links the check set are in the file before it ends; a failure was reported.
+    AfterReportedWriteFailure(FlushLinkStates());
     RepaintStatusConsole();
 }
 

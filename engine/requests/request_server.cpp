@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/calendar/api_convert.h"
 #include "engine/calendar/business_days.h"
@@ -15,6 +17,7 @@
 #include "engine/requests/requests.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"
@@ -173,30 +176,37 @@ int32_t ServeSignalOrReset(ApiRequest& request) {
         const std::string_view first = RequestText(data.firstName);
         const std::string_view second = RequestText(data.secondName);
         const uint8_t state = kind->set ? 1 : 0;
+        std::vector<LinkNode*> links;
+        std::string firstFound;
+        std::string secondFound;
         if (kind->target == 'T') {
             if (TaskNode* task = FindTaskByName(first)) {
-                LogNames(kind->found, FieldText(task->rec.name));
-                for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) link->rec.state = state;
+                firstFound = FieldText(task->rec.name);
+                for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) links.push_back(link);
             } else {
                 LogNames(kind->unknown, first);
                 result = RC_TASK_NOT_DEFINED;
             }
         } else if (kind->target == 'E') {
             if (EventNode* event = FindEventByName(first)) {
-                LogNames(kind->found, FieldText(event->rec.name));
-                for (LinkNode* link = event->firstLink; link != nullptr; link = link->nextInEvent) {
-                    link->rec.state = state;
-                }
+                firstFound = FieldText(event->rec.name);
+                for (LinkNode* link = event->firstLink; link != nullptr; link = link->nextInEvent) links.push_back(link);
             } else {
                 LogNames(kind->unknown, first);
                 result = RC_EVENT_NOT_FOUND;
             }
         } else if (LinkNode* link = FindLinkByNames(first, second)) {
-            LogNames(kind->found, FieldText(link->task->rec.name), FieldText(link->event->rec.name));
-            link->rec.state = state;
+            firstFound = FieldText(link->task->rec.name);
+            secondFound = FieldText(link->event->rec.name);
+            links.push_back(link);
         } else {
             LogNames(kind->unknown, first, second);
             result = RC_LINK_NOT_DEFINED;
+        }
+        if (result == 0) result = SetLinkStates(links, state);
+        if (result == 0) {
+            if (kind->target == 'L') LogNames(kind->found, firstFound, secondFound);
+            else LogNames(kind->found, firstFound);
         }
     }
     RepaintStatusConsole();

@@ -8,6 +8,7 @@
 #include "engine/schedule/eligibility.h"
 #include "engine/schedule/job_queue_placement.h"
 #include "engine/state/engine_state.h"
+#include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "platform/event_sem.h"
 
@@ -44,6 +45,8 @@ void EvaluateTasks() {
                 AddTaskToJobQueue(task);
             }
         }
+        // The links the placements reset, with one sync; a failure was reported.
+        AfterReportedWriteFailure(FlushLinkStates());
     }
     if (gCheckJobQSem != nullptr) {
         gCheckJobQSem->post();

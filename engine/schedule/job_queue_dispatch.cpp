@@ -8,6 +8,7 @@
 #include "engine/schedule/evaluation.h"
 #include "engine/start/session_start.h"
 #include "engine/state/engine_state.h"
+#include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "platform/event_sem.h"
 #include "platform/stop_signal.h"
@@ -87,6 +88,9 @@ void RunDispatchPass() {
                 removals.push_back(std::move(removal));
             }
         }
+        // The links the pass's starts reset, with one sync; a failure was reported.
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        AfterReportedWriteFailure(FlushLinkStates());
     }
     for (const DeleteWhenRunRequests& removal : removals) {
         SendDeleteWhenRunRequests(removal);

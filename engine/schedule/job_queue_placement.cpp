@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/link_state_writes.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/clock.h"
@@ -30,6 +31,7 @@ void ResetRunOnceLinks(TaskNode& task) {
     for (LinkNode* link = task.firstLink; link != nullptr; link = link->nextInTask) {
         if (link->rec.resetOnRun != 0) {
             link->rec.state = 0;
+            QueueLinkStateWrite(*link);   // written when the tick's placements are done
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "engine/start/termination.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/request_codes.h"
@@ -283,6 +284,7 @@ void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
         for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
             if (link->rec.resetOnRun != 0) {
                 link->rec.state = 0;
+                QueueLinkStateWrite(*link);   // written when the starts of the pass are done
             }
         }
     }
@@ -293,6 +295,8 @@ void StartQueuedTask(QueuedTaskNode* entry, JobQueueNode* holder, DeleteWhenRunR
     SessionLaunch launch;
     TakeForStart(entry, holder, launch);
     LaunchAndLink(launch, removal);
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    AfterReportedWriteFailure(FlushLinkStates());   // a failure was reported
 }
 
 void SetLaunchHookForTesting(std::function<void(const SessionLaunch&)> hook) {

@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/stored_records.h"
 #include "platform/clock.h"
@@ -52,8 +53,11 @@ void SetJobTerminationLinks(const TaskNode& task, int32_t result) {
         if (result < event->rec.lowReturnCode || result > event->rec.highReturnCode) continue;
         for (LinkNode* link = event->firstLink; link != nullptr; link = link->nextInEvent) {
             link->rec.state = kLinkSet;
+            QueueLinkStateWrite(*link);
         }
     }
+    // The links the end set are in the file before it is done; a failure was reported.
+    AfterReportedWriteFailure(FlushLinkStates());
 }
 
 void ProcessTerminationNotice(const TerminationNotice& notice) {

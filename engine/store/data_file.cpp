@@ -1,11 +1,16 @@
 // The writer of QEL.DAT's records and header, and the load of the whole file into the lists.
 #include "engine/store/data_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <mutex>
+#include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/checks/periodic_events.h"
@@ -14,6 +19,7 @@
 #include "engine/schedule/job_queue_placement.h"
 #include "engine/state/settings.h"
 #include "engine/store/lists.h"
+#include "include/data_file_journal.h"
 #include "include/data_file_v2_header.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
@@ -36,7 +42,8 @@ constexpr int32_t kPrefixSize = static_cast<int32_t>(sizeof(DataRecordPrefix));
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(DataFileHeader));
 constexpr char kBlank = ' ';
 
-// Keeps writers of different threads from interleaving their moves and writes.
+// Keeps writers of different threads from interleaving their moves and writes, and guards the
+// journal, the queued link states and the writes whose old bytes could not be put back.
 std::mutex gWriterLock;
 
 // A write that fails before it was reported: the number and the report line to give.
@@ -46,41 +53,287 @@ struct WriteFailure {
     int line;
 };
 
-// The body of WriteDataRecord under the writer lock. Returns the data offset, or 0 with
-// *failure filled.
-int32_t WriteRecordLocked(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset,
-                          WriteFailure* failure) {
+// What a group of writes reports once the writer lock is released: the failure (messageNumber
+// 0 for none) and lines for the log.
+struct WriteOutcome {
+    WriteFailure failure{0, 0, 0};
+    std::vector<std::string> lines;
+    bool failed() const { return failure.messageNumber != 0; }
+};
+
+// One write of a group: the bytes that go to start, the bytes they replace there (none for an
+// append), and how many of them reached the file.
+struct PlannedWrite {
+    int64_t start = 0;
+    std::vector<uint8_t> after;
+    std::vector<uint8_t> before;
+    bool append = false;
+    char kind = 0;
+    int32_t resultOffset = 0;
+    size_t written = 0;
+};
+
+// The rollback journal beside the data file it was opened for.
+struct JournalFile {
+    int fd = -1;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    // Whether no whole group stands in the journal on disk. A journal cleared without a sync
+    // may still hold its last group after a crash; before a write that goes out without the
+    // journal (whose bytes that group might be checked against) the clear is made durable.
+    bool clearOnDisk = false;
+};
+JournalFile gJournal;
+
+// A group whose old bytes could not all be put back after its write failed: they are put back
+// before any later write, which is refused until that works. The journal keeps them for the
+// next load meanwhile.
+std::vector<PlannedWrite> gUnrestored;
+int64_t gUnrestoredSize = 0;
+
+// State bytes of stored links changed since the last flush: their file offset and value.
+std::vector<std::pair<int64_t, uint8_t>> gQueuedStates;
+
+constexpr int32_t kLinkStateOffset = static_cast<int32_t>(offsetof(LinkRecord, state));
+
+const char* KindName(char kind) {
+    switch (kind) {
+    case RECORD_HOLIDAY: return "holiday";
+    case RECORD_EVENT: return "event";
+    case RECORD_TASK: return "task";
+    case RECORD_LINK: return "task/event link";
+    case RECORD_JOB_QUEUE: return "job queue";
+    case RECORD_QUEUED_TASK: return "waiting task";
+    case RECORD_INTERRUPTED_TASK: return "interrupted task";
+    case RECORD_FREE: return "free";
+    default: return "unknown";
+    }
+}
+
+std::string JournalPathBeside(int dataFile) {
+    const std::string path = PathOfOpenFile(dataFile);
+    if (path.empty()) return path;
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + DATA_FILE_JOURNAL_NAME;
+}
+
+// Opens the journal beside the open data file (created 0600 when missing, its directory
+// written to disk so that it is found after a crash): 0 or a negated number.
+int OpenJournal() {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (const int rc = FileIdentity(gDataFile, &device, &inode); rc < 0) return rc;
+    if (gJournal.fd >= 0 && gJournal.device == device && gJournal.inode == inode) return 0;
+    if (gJournal.fd >= 0) (void)CloseFile(gJournal.fd);
+    gJournal = JournalFile{};
+    const std::string path = JournalPathBeside(gDataFile);
+    if (path.empty()) return -ERROR_PATH_NOT_FOUND;
+    FileOpenMode mode;
+    mode.access = FileAccess::ReadWrite;
+    mode.action = FileOpenAction::OpenOrCreate;
+    mode.share = FileShare::DenyNone;
+    mode.createMode = 0600;
+    bool created = false;
+    const int fd = OpenFile(path, mode, &created);
+    if (fd < 0) return fd;
+    if (created) {
+        if (const int rc = FlushDirectoryOf(path); rc < 0) {
+            (void)CloseFile(fd);
+            (void)DeleteFile(path);
+            return rc;
+        }
+    }
+    gJournal.fd = fd;
+    gJournal.device = device;
+    gJournal.inode = inode;
+    gJournal.clearOnDisk = created;
+    return 0;
+}
+
+int WriteAt(int fd, int64_t at, const void* data, size_t size, size_t* written) {
+    *written = 0;
+    const int64_t moved = SeekFile(fd, at, SEEK_SET);
+    if (moved < 0) return static_cast<int>(moved);
+    return WriteFileCounted(fd, data, size, written);
+}
+
+// Zeroes the journal's header; with sync, durably.
+int ClearJournal(bool sync) {
+    const DataFileJournalHeader zero{};
+    size_t written = 0;
+    int rc = WriteAt(gJournal.fd, 0, &zero, sizeof zero, &written);
+    if (rc == 0 && sync) rc = FlushFile(gJournal.fd);
+    if (rc == 0 && sync) gJournal.clearOnDisk = true;
+    return rc;
+}
+
+// Writes the group into the journal and makes it durable: 0 or a negated number.
+int WriteJournal(const std::vector<PlannedWrite>& plan, int64_t sizeBefore, int64_t sizeAfter) {
+    if (const int rc = OpenJournal(); rc < 0) return rc;
+    DataFileJournalHeader header{};
+    std::memcpy(header.magic, DATA_FILE_JOURNAL_MAGIC, sizeof header.magic);
+    header.device = gJournal.device;
+    header.inode = gJournal.inode;
+    header.sizeBefore = sizeBefore;
+    header.sizeAfter = sizeAfter;
+    header.entryCount = static_cast<uint32_t>(plan.size());
+    std::vector<uint8_t> bytes(sizeof header);
+    for (const PlannedWrite& w : plan) {
+        DataFileJournalEntryHead head{};
+        head.offset = w.start;
+        head.length = static_cast<uint32_t>(w.after.size());
+        head.beforeLength = static_cast<uint32_t>(w.before.size());
+        const auto* h = reinterpret_cast<const uint8_t*>(&head);
+        bytes.insert(bytes.end(), h, h + sizeof head);
+        bytes.insert(bytes.end(), w.before.begin(), w.before.end());
+        bytes.insert(bytes.end(), w.after.begin(), w.after.end());
+    }
+    if (bytes.size() - sizeof header > std::numeric_limits<uint32_t>::max()) return -ERROR_DISK_FULL;
+    header.bodySize = static_cast<uint32_t>(bytes.size() - sizeof header);
+    header.checksum = JournalChecksum(header, bytes.data() + sizeof header);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    gJournal.clearOnDisk = false;
+    size_t written = 0;
+    int rc = WriteAt(gJournal.fd, 0, bytes.data(), bytes.size(), &written);
+    if (rc == 0) rc = FlushFile(gJournal.fd);
+    return rc;
+}
+
+// Puts back the old bytes of every write that reached the file, newest first, cuts the file
+// back to its old size and makes it durable: 0 or a negated number.
+int PutBack(const std::vector<PlannedWrite>& plan, int64_t sizeBefore) {
+    for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
+        if (it->written == 0 || it->before.empty()) continue;
+        size_t written = 0;
+        if (const int rc = WriteAt(gDataFile, it->start, it->before.data(), it->before.size(), &written); rc < 0)
+            return rc;
+    }
+    const int64_t size = FileSize(gDataFile);
+    if (size < 0) return static_cast<int>(size);
+    if (size > sizeBefore) {
+        if (const int rc = TruncateFile(gDataFile, sizeBefore); rc < 0) return rc;
+    }
+    return FlushFile(gDataFile);
+}
+
+// The log lines that say which records of a group may be damaged.
+void ReportDamage(const std::vector<PlannedWrite>& plan, int code, WriteOutcome* outcome) {
+    for (const PlannedWrite& w : plan) {
+        if (w.written == 0) continue;
+        char line[kLogLineSize];
+        std::snprintf(line, sizeof line,
+                      "QEL.DAT may be damaged: the %s record at offset %d could not be put back as it was"
+                      " (RC: %d). The next start puts it back from %s; qelreorg can rebuild the file.",
+                      KindName(w.kind), w.resultOffset, code, DATA_FILE_JOURNAL_NAME);
+        outcome->lines.emplace_back(line);
+    }
+}
+
+// Whether the write could leave a record that is neither its old nor its new form: an append,
+// or a rewrite that changes more than one byte (a single byte is written whole or not at all).
+bool CanTear(const PlannedWrite& w) {
+    if (w.append || w.before.size() != w.after.size()) return true;
+    size_t changed = 0;
+    for (size_t i = 0; i < w.after.size() && changed < 2; ++i) changed += w.before[i] != w.after[i] ? 1 : 0;
+    return changed > 1;
+}
+
+// Writes a planned group: whole, or with every byte it changed put back. True when done.
+bool CommitGroupLocked(std::vector<PlannedWrite>& plan, int64_t sizeBefore, WriteOutcome* outcome) {
+    if (!gUnrestored.empty()) {
+        if (const int rc = PutBack(gUnrestored, gUnrestoredSize); rc < 0) {
+            outcome->failure = {10028, -rc, __LINE__};
+            return false;
+        }
+        gUnrestored.clear();
+        (void)ClearJournal(false);   // the file holds what the journal would put back
+        outcome->lines.emplace_back("QEL.DAT holds its records as they were before the failed write again.");
+    }
+    if (plan.empty()) return true;
+    bool journaled = false;
+    int64_t sizeAfter = sizeBefore;
+    for (const PlannedWrite& w : plan) {
+        journaled = journaled || CanTear(w);
+        sizeAfter = std::max<int64_t>(sizeAfter, w.start + static_cast<int64_t>(w.after.size()));
+    }
+    if (journaled) {
+        if (const int rc = WriteJournal(plan, sizeBefore, sizeAfter); rc < 0) {
+            outcome->failure = {10028, -rc, __LINE__};
+            return false;
+        }
+    } else if (!gJournal.clearOnDisk && gJournal.fd >= 0) {
+        if (const int rc = ClearJournal(true); rc < 0) {
+            outcome->failure = {10028, -rc, __LINE__};
+            return false;
+        }
+    }
+
+    int rc = 0;
+    int line = 0;
+    for (PlannedWrite& w : plan) {
+        rc = WriteAt(gDataFile, w.start, w.after.data(), w.after.size(), &w.written);
+        if (rc < 0) {
+            // A write the file refused before it began (no room, not open for writing) left
+            // nothing; after any other error some of its bytes may have reached the file
+            // whatever the count says, so all of them are put back.
+            if (!(w.written == 0 && (rc == -ERROR_DISK_FULL || rc == -ERROR_INVALID_HANDLE ||
+                                     rc == -ERROR_ACCESS_DENIED)))
+                w.written = w.after.size();
+            line = __LINE__;
+            break;
+        }
+    }
+    if (rc == 0) {
+        rc = FlushFile(gDataFile);
+        line = __LINE__;
+    }
+    if (rc < 0) {
+        outcome->failure = {10028, -rc, line};
+        if (const int back = PutBack(plan, sizeBefore); back < 0) {
+            gUnrestored = plan;
+            gUnrestoredSize = sizeBefore;
+            ReportDamage(plan, -back, outcome);
+        } else if (journaled) {
+            (void)ClearJournal(false);   // the file is as the journal would make it
+        }
+        return false;
+    }
+    // A clear that does not reach the disk leaves a group the load finds whole in the file.
+    if (journaled) (void)ClearJournal(false);
+    return true;
+}
+
+// Plans one record write of a group: its place, its bytes and the bytes it replaces. Appends
+// follow one another from *appendAt. False with outcome's failure filled.
+bool PlanRecordWrite(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset, int64_t size,
+                     int64_t* appendAt, PlannedWrite* w, WriteOutcome* outcome) {
     const bool isFree = prefix.kind == RECORD_FREE;
     const int32_t length = prefix.length;
     const int32_t storedLength = StoredLengthOfKind(prefix.kind);
     if (length < 0 || (!isFree && (storedLength < 0 || length != storedLength || data == nullptr)) ||
         (dataOffset != 0 && dataOffset < kHeaderSize + kPrefixSize) || dataOffset < 0) {
-        *failure = {10028, ERROR_INVALID_PARAMETER, __LINE__};
-        return 0;
-    }
-    const int64_t size = FileSize(gDataFile);
-    if (size < 0) {
-        *failure = {10024, static_cast<int>(-size), __LINE__};
-        return 0;
+        outcome->failure = {10028, ERROR_INVALID_PARAMETER, __LINE__};
+        return false;
     }
     if (dataOffset != 0 && static_cast<int64_t>(dataOffset) + length > size) {
         // An update in place never reaches past the record it rewrites, so never past the end.
-        *failure = {10024, ERROR_NEGATIVE_SEEK, __LINE__};
-        return 0;
+        outcome->failure = {10024, ERROR_NEGATIVE_SEEK, __LINE__};
+        return false;
     }
-    const bool append = dataOffset == 0;
-    const int64_t start = append ? size : static_cast<int64_t>(dataOffset) - (isFree ? kPrefixSize : 0);
-    const int64_t resultOffset = append ? size + kPrefixSize : dataOffset;
+    w->append = dataOffset == 0;
+    w->start = w->append ? *appendAt : static_cast<int64_t>(dataOffset) - (isFree ? kPrefixSize : 0);
+    const int64_t resultOffset = w->append ? *appendAt + kPrefixSize : dataOffset;
     if (resultOffset + length > std::numeric_limits<int32_t>::max()) {
-        *failure = {10028, ERROR_DISK_FULL, __LINE__};
-        return 0;
+        outcome->failure = {10028, ERROR_DISK_FULL, __LINE__};
+        return false;
     }
+    w->resultOffset = static_cast<int32_t>(resultOffset);
+    w->kind = prefix.kind;
 
     // The bytes go out in one write: the prefix (for an append or a free) and the data or blanks.
-    std::vector<uint8_t> bytes;
-    const bool withPrefix = append || isFree;
-    bytes.resize((withPrefix ? kPrefixSize : 0) + static_cast<size_t>(length));
-    uint8_t* out = bytes.data();
+    const bool withPrefix = w->append || isFree;
+    w->after.resize((withPrefix ? kPrefixSize : 0) + static_cast<size_t>(length));
+    uint8_t* out = w->after.data();
     if (withPrefix) {
         DataRecordPrefix stored{};
         stored.kind = prefix.kind;
@@ -90,31 +343,162 @@ int32_t WriteRecordLocked(const DataRecordPrefix& prefix, const void* data, int3
     }
     if (isFree) std::memset(out, kBlank, static_cast<size_t>(length));
     else std::memcpy(out, data, static_cast<size_t>(length));
-
-    const int64_t moved = SeekFile(gDataFile, start, SEEK_SET);
-    if (moved < 0) {
-        *failure = {10024, static_cast<int>(-moved), __LINE__};
-        return 0;
+    if (w->append) {
+        *appendAt += static_cast<int64_t>(w->after.size());
+        return true;
     }
-    const int rc = WriteFile(gDataFile, bytes.data(), bytes.size());
+    w->before.resize(w->after.size());
+    const int64_t moved = SeekFile(gDataFile, w->start, SEEK_SET);
+    const int rc = moved < 0 ? static_cast<int>(moved) : ReadFileExactly(gDataFile, w->before.data(), w->before.size());
     if (rc < 0) {
-        // No partial record may stay behind an append: the file goes back to where it ended.
-        // A cut that fails as well has no report of its own: the write's report below stands
-        // for both.
-        if (append) (void)TruncateFile(gDataFile, size);
-        *failure = {10028, -rc, __LINE__};
-        return 0;
+        outcome->failure = {10024, -rc, __LINE__};
+        return false;
     }
-    return static_cast<int32_t>(resultOffset);
+    if (isFree) {
+        // The kind of the record freed is named should its free fail.
+        DataRecordPrefix old{};
+        std::memcpy(&old, w->before.data(), sizeof old);
+        w->kind = old.kind;
+    }
+    return true;
 }
 
-// Turns a record read by the load into free space, keeping the report of a failure to the
-// writer: a record that stays is read again by the next load, and the load goes on.
-void FreeLoadedRecord(char kind, int32_t dataOffset) {
-    DataRecordPrefix prefix{};
-    prefix.kind = RECORD_FREE;
-    prefix.length = StoredLengthOfKind(kind);
-    AfterReportedWriteFailure(WriteDataRecord(prefix, nullptr, dataOffset, nullptr));
+// Writes the link states queued since the last flush as one group.
+bool FlushQueuedStatesLocked(WriteOutcome* outcome) {
+    if (gQueuedStates.empty()) return true;
+    std::vector<std::pair<int64_t, uint8_t>> queued;
+    queued.swap(gQueuedStates);
+    // The last state queued for a link is the one it has.
+    std::unordered_map<int64_t, size_t> last;
+    for (size_t i = 0; i < queued.size(); ++i) last[queued[i].first] = i;
+    const int64_t size = FileSize(gDataFile);
+    if (size < 0) {
+        outcome->failure = {10024, static_cast<int>(-size), __LINE__};
+        return false;
+    }
+    std::vector<PlannedWrite> plan;
+    for (size_t i = 0; i < queued.size(); ++i) {
+        const int64_t at = queued[i].first;
+        if (last[at] != i) continue;
+        if (at < kHeaderSize + kPrefixSize || at >= size) continue;
+        PlannedWrite w;
+        w.start = at;
+        w.kind = RECORD_LINK;
+        w.resultOffset = static_cast<int32_t>(at - kLinkStateOffset);
+        w.after.assign(1, queued[i].second);
+        w.before.resize(1);
+        const int64_t moved = SeekFile(gDataFile, at, SEEK_SET);
+        const int rc = moved < 0 ? static_cast<int>(moved) : ReadFileExactly(gDataFile, w.before.data(), 1);
+        if (rc < 0) {
+            outcome->failure = {10024, -rc, __LINE__};
+            return false;
+        }
+        if (w.before[0] != w.after[0]) plan.push_back(std::move(w));
+    }
+    return CommitGroupLocked(plan, size, outcome);
+}
+
+// Plans and commits a group of record writes; the offsets written go into *resultOffsets.
+bool WriteGroupLocked(const RecordWrite* writes, size_t count, std::vector<int32_t>* resultOffsets,
+                      WriteOutcome* outcome) {
+    const int64_t size = FileSize(gDataFile);
+    if (size < 0) {
+        outcome->failure = {10024, static_cast<int>(-size), __LINE__};
+        return false;
+    }
+    std::vector<PlannedWrite> plan(count);
+    int64_t appendAt = size;
+    for (size_t i = 0; i < count; ++i) {
+        if (!PlanRecordWrite(writes[i].prefix, writes[i].data, writes[i].dataOffset, size, &appendAt, &plan[i],
+                             outcome))
+            return false;
+    }
+    if (!CommitGroupLocked(plan, size, outcome)) return false;
+    for (const PlannedWrite& w : plan) resultOffsets->push_back(w.resultOffset);
+    return true;
+}
+
+// Reports a group's outcome once the writer lock is released: its lines, then its failure.
+int32_t Report(const WriteOutcome& outcome) {
+    for (const std::string& line : outcome.lines) WriteLogLine(line.c_str());
+    if (!outcome.failed()) return 0;
+    const WriteFailure& failure = outcome.failure;
+    ReportError(failure.messageNumber, failure.code, kModule, failure.line);
+    return failure.code > 0 ? -failure.code : -ERROR_GEN_FAILURE;
+}
+
+// Turns records read by the load into free space, in one group, keeping the report of a
+// failure to the writer: records that stay are read again by the next load, and the load goes
+// on.
+void FreeLoadedRecords(char kind, const std::vector<int32_t>& offsets) {
+    std::vector<int32_t> places = offsets;
+    std::vector<FreeTarget> targets;
+    targets.reserve(places.size());
+    for (int32_t& place : places) targets.push_back({&place, kind});
+    AfterReportedWriteFailure(FreeRecordGroup(targets.data(), targets.size()));
+}
+
+// Rolls back the group the journal beside the data file holds, unless the file holds all of
+// it: 0, or a negated number after the failure was reported (the file may hold a torn record,
+// so the load must not go on). The journal is cleared, durably, in every other case.
+int32_t RollBackJournal() {
+    WriteOutcome outcome;
+    std::string done;
+    {
+        std::lock_guard<std::mutex> hold(gWriterLock);
+        gUnrestored.clear();
+        gQueuedStates.clear();
+        int rc = OpenJournal();
+        std::vector<uint8_t> bytes;
+        if (rc == 0) {
+            const int64_t size = FileSize(gJournal.fd);
+            const int64_t moved = size < 0 ? size : SeekFile(gJournal.fd, 0, SEEK_SET);
+            if (size < 0 || moved < 0) rc = static_cast<int>(size < 0 ? size : moved);
+            else {
+                bytes.resize(static_cast<size_t>(size));
+                rc = ReadFileExactly(gJournal.fd, bytes.data(), bytes.size());
+            }
+        }
+        DataFileJournalHeader header{};
+        std::vector<DataFileJournalEntry> entries;
+        const bool whole = rc == 0 && ParseDataFileJournal(bytes.data(), bytes.size(), &header, &entries);
+        bool ours = whole && header.device == gJournal.device && header.inode == gJournal.inode;
+        if (rc == 0 && ours) {
+            // A group the file holds entirely is kept; any other is undone.
+            const int64_t fileSize = FileSize(gDataFile);
+            bool inPlace = fileSize == header.sizeAfter;
+            std::vector<uint8_t> found;
+            for (const DataFileJournalEntry& e : entries) {
+                if (!inPlace) break;
+                found.resize(e.length);
+                const int64_t moved = SeekFile(gDataFile, e.offset, SEEK_SET);
+                inPlace = moved >= 0 && ReadFileExactly(gDataFile, found.data(), found.size()) == 0 &&
+                          std::memcmp(found.data(), e.after, e.length) == 0;
+            }
+            if (!inPlace) {
+                for (auto it = entries.rbegin(); it != entries.rend() && rc == 0; ++it) {
+                    if (it->before == nullptr) continue;
+                    size_t written = 0;
+                    rc = WriteAt(gDataFile, it->offset, it->before, it->length, &written);
+                }
+                const int64_t now = rc == 0 ? FileSize(gDataFile) : 0;
+                if (now < 0) rc = static_cast<int>(now);
+                if (rc == 0 && now > header.sizeBefore) rc = TruncateFile(gDataFile, header.sizeBefore);
+                if (rc == 0) rc = FlushFile(gDataFile);
+                if (rc == 0) {
+                    done = std::string("QEL.DAT: a change that was cut short was rolled back from ") +
+                           DATA_FILE_JOURNAL_NAME + ".";
+                }
+            }
+        } else if (rc == 0 && whole) {
+            done = std::string(DATA_FILE_JOURNAL_NAME) + " belonged to another data file and was cleared.";
+        }
+        if (rc == 0 && !bytes.empty()) rc = ClearJournal(true);
+        if (rc == 0) gJournal.clearOnDisk = true;
+        if (rc < 0) outcome.failure = {10028, -rc, __LINE__};
+    }
+    if (!done.empty()) outcome.lines.push_back(done);
+    return Report(outcome);
 }
 
 // Reads the data file from its start in large pieces, so that the load costs one system call
@@ -178,12 +562,21 @@ void RefreshSnapshot(EventRecord& event) {
     }
 }
 
+// Every id a loaded record names raises the highest id of its kind, so that no new task, event
+// or job queue is given an id that a record still in the file names (a link left behind by a
+// failed free, a watched task, a waiting task).
+void RaiseMaxIds(int32_t taskId, int32_t eventId, int32_t jobQueueId) {
+    gMaxTaskId = std::max(gMaxTaskId, taskId);
+    gMaxEventId = std::max(gMaxEventId, eventId);
+    gMaxJobQueueId = std::max(gMaxJobQueueId, jobQueueId);
+}
+
 void SetUpEvent(EventNode* event) {
     if (event->rec.type == EVENT_FILE_MODIFICATION && (gRestart & RESTART_SAVE_FILE_STATISTICS) == 0)
         RefreshSnapshot(event->rec);
     AddEventAtHead(event);
     ++gEventCount;
-    if (event->rec.id > gMaxEventId) gMaxEventId = event->rec.id;
+    RaiseMaxIds(event->rec.type == EVENT_JOB_TERMINATION ? event->rec.taskId : 0, event->rec.id, 0);
     event->timerThreadId = NO_TIMER_THREAD;
     if (event->rec.type == EVENT_PERIODIC && StartPeriodicEventThread(event) < 0) {
         event->timerThreadId = NO_TIMER_THREAD;
@@ -241,7 +634,7 @@ int LoadRecord(LoadReader& reader, char kind, int32_t dataOffset, SavedRunState&
         node->rec.linkCount = 0;   // recounted when the links are resolved
         AddTaskAtHead(node);
         ++gTaskCount;
-        if (node->rec.id > gMaxTaskId) gMaxTaskId = node->rec.id;
+        RaiseMaxIds(node->rec.id, 0, node->rec.jobQueueId);
         return 0;
     }
     case RECORD_LINK: {
@@ -249,6 +642,7 @@ int LoadRecord(LoadReader& reader, char kind, int32_t dataOffset, SavedRunState&
         if ((rc = ReadNode(reader, dataOffset, &node)) != 0) return rc;
         AddLinkAtHead(node);
         ++gLinkCount;
+        RaiseMaxIds(node->rec.taskId, node->rec.eventId, 0);
         return 0;
     }
     case RECORD_JOB_QUEUE: {
@@ -256,19 +650,21 @@ int LoadRecord(LoadReader& reader, char kind, int32_t dataOffset, SavedRunState&
         if ((rc = ReadNode(reader, dataOffset, &node)) != 0) return rc;
         AddJobQueueAtHead(node);
         ++gJobQueueCount;
-        if (node->rec.id > gMaxJobQueueId) gMaxJobQueueId = node->rec.id;
+        RaiseMaxIds(0, 0, node->rec.id);
         return 0;
     }
     case RECORD_QUEUED_TASK: {
         QueuedTaskNode* node = nullptr;
         if ((rc = ReadNode(reader, dataOffset, &node)) != 0) return rc;
         PushHead(saved.queued, node);
+        RaiseMaxIds(node->rec.taskId, 0, node->rec.jobQueueId);
         return 0;
     }
     case RECORD_INTERRUPTED_TASK: {
         InterruptedTaskNode* node = nullptr;
         if ((rc = ReadNode(reader, dataOffset, &node)) != 0) return rc;
         PushHead(saved.interrupted, node);
+        RaiseMaxIds(node->rec.taskId, 0, 0);
         return 0;
     }
     default:
@@ -366,21 +762,130 @@ private:
     std::unordered_map<int32_t, Node*> map_;
 };
 
+// The oldest node of a list (the first record of its kind in the file).
+template <typename Node>
+Node* OldestOf(Node* head) {
+    while (head != nullptr && head->next != nullptr) head = head->next;
+    return head;
+}
+
+// Logs, in file order, each record of a kind whose name or id a record before it has already:
+// lookups find the later one (the head of the list).
+template <typename Node>
+void LogRepeatedNamesAndIds(Node* head, const char* what, const char* article) {
+    std::unordered_set<int32_t> ids;
+    std::unordered_set<std::string> names;
+    for (Node* n = OldestOf(head); n != nullptr; n = n->prev) {
+        const std::string name(FieldText(n->rec.name));
+        const bool id = !ids.insert(n->rec.id).second;
+        const bool named = !names.insert(name).second;
+        if (!id && !named) continue;
+        char line[kLogLineSize];
+        std::snprintf(line, sizeof line, "%s %s (id %d) at offset %d has the %s of %s %s before it in QEL.DAT.", what,
+                      name.c_str(), n->rec.id, n->dataOffset, id && named ? "name and id" : (id ? "id" : "name"),
+                      article, what);
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        WriteLogLine(line);
+    }
+}
+
+void LogDoubtfulRecords() {
+    LogRepeatedNamesAndIds(gTaskList, "task", "a");
+    LogRepeatedNamesAndIds(gEventList, "event", "an");
+    LogRepeatedNamesAndIds(gJobQueueList, "job queue", "a");
+    std::unordered_set<std::string> dates;
+    for (HolidayNode* h = OldestOf(gHolidayList); h != nullptr; h = h->prev) {
+        const std::string date(h->rec.date, sizeof h->rec.date);
+        if (dates.insert(date).second) continue;
+        char line[kLogLineSize];
+        std::snprintf(line, sizeof line, "Holiday %s at offset %d has the date of a holiday before it in QEL.DAT.",
+                      date.c_str(), h->dataOffset);
+        WriteLogLine(line);
+    }
+    std::unordered_set<uint64_t> pairs;
+    for (LinkNode* l = OldestOf(gLinkList); l != nullptr; l = l->prev) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(l->rec.taskId)) << 32) |
+                             static_cast<uint32_t>(l->rec.eventId);
+        if (pairs.insert(key).second) continue;
+        char line[kLogLineSize];
+        std::snprintf(line, sizeof line,
+                      "Link of task id %d to event id %d at offset %d is in QEL.DAT twice.", l->rec.taskId,
+                      l->rec.eventId, l->dataOffset);
+        WriteLogLine(line);
+    }
+}
+
 }  // namespace
 
 int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset, int32_t* writtenAt) {
-    WriteFailure failure{};
-    int32_t result = 0;
+    const RecordWrite one{prefix, data, dataOffset, writtenAt};
+    return WriteDataRecords(&one, 1);
+}
+
+int32_t WriteDataRecords(const RecordWrite* writes, size_t count) {
+    WriteOutcome outcome;
+    std::vector<int32_t> offsets;
     {
         std::lock_guard<std::mutex> hold(gWriterLock);
-        result = WriteRecordLocked(prefix, data, dataOffset, &failure);
+        // The link states queued before go out first, on their own: a failure of theirs is
+        // reported and does not stop this group.
+        WriteOutcome states;
+        (void)FlushQueuedStatesLocked(&states);
+        outcome.lines = states.lines;
+        if (states.failed()) {
+            const WriteFailure& f = states.failure;
+            char report[kLogLineSize];
+            FormatErrorReport(report, sizeof report, f.messageNumber, f.code, kModule, f.line);
+            outcome.lines.emplace_back(report);
+        }
+        (void)WriteGroupLocked(writes, count, &offsets, &outcome);
     }
-    if (result > 0) {
-        if (writtenAt != nullptr) *writtenAt = result;
-        return 0;
+    const int32_t rc = Report(outcome);
+    if (rc != 0) return rc;
+    for (size_t i = 0; i < count; ++i) {
+        if (writes[i].writtenAt != nullptr) *writes[i].writtenAt = offsets[i];
     }
-    ReportError(failure.messageNumber, failure.code, kModule, failure.line);
-    return failure.code > 0 ? -failure.code : -ERROR_GEN_FAILURE;
+    return 0;
+}
+
+int32_t FreeRecordGroup(const FreeTarget* targets, size_t count) {
+    std::vector<RecordWrite> writes;
+    std::vector<size_t> stored;
+    for (size_t i = 0; i < count; ++i) {
+        if (*targets[i].dataOffset == 0) continue;
+        DataRecordPrefix prefix{};
+        prefix.kind = RECORD_FREE;
+        prefix.length = StoredLengthOfKind(targets[i].kind);
+        writes.push_back({prefix, nullptr, *targets[i].dataOffset, nullptr});
+        stored.push_back(i);
+    }
+    if (writes.empty()) return 0;
+    if (const int32_t rc = WriteDataRecords(writes.data(), writes.size()); rc != 0) return rc;
+    for (const size_t i : stored) *targets[i].dataOffset = 0;
+    return 0;
+}
+
+void QueueLinkStateWrite(const LinkNode& link) {
+    if (link.dataOffset == 0) return;
+    std::lock_guard<std::mutex> hold(gWriterLock);
+    gQueuedStates.emplace_back(static_cast<int64_t>(link.dataOffset) + kLinkStateOffset, link.rec.state);
+}
+
+int32_t FlushLinkStates() {
+    WriteOutcome outcome;
+    {
+        std::lock_guard<std::mutex> hold(gWriterLock);
+        (void)FlushQueuedStatesLocked(&outcome);
+    }
+    return Report(outcome);
+}
+
+void CloseDataFileJournal() {
+    std::lock_guard<std::mutex> hold(gWriterLock);
+    if (gJournal.fd >= 0) (void)CloseFile(gJournal.fd);
+    gJournal = JournalFile{};
+    gQueuedStates.clear();
+    gUnrestored.clear();
 }
 
 int32_t WriteDataFileHeader() {
@@ -392,6 +897,7 @@ int32_t WriteDataFileHeader() {
         std::lock_guard<std::mutex> hold(gWriterLock);
         const int64_t moved = SeekFile(gDataFile, 0, SEEK_SET);
         rc = moved < 0 ? static_cast<int>(moved) : WriteFile(gDataFile, &header, sizeof header);
+        if (rc == 0) rc = FlushFile(gDataFile);
     }
     if (rc < 0) {
         ReportError(10029, -rc, kModule, __LINE__);
@@ -405,6 +911,11 @@ int32_t LoadDataFile(int32_t* failedAt) {
     if (moved < 0) {
         // Without its start the file cannot be read at all; the start ends as for a bad header.
         ReportError(10024, -moved, kModule, __LINE__);
+        return kHeaderRefused;
+    }
+    if (const int32_t rc = RollBackJournal(); rc != 0) return StopLoadAt(0, failedAt, -rc);
+    if (const int64_t back = SeekFile(gDataFile, 0, SEEK_SET); back < 0) {
+        ReportError(10024, -back, kModule, __LINE__);
         return kHeaderRefused;
     }
     const int64_t fileSize = FileSize(gDataFile);
@@ -444,9 +955,12 @@ int32_t LoadDataFile(int32_t* failedAt) {
         offset += stored;
     }
 
+    LogDoubtfulRecords();
     ResolveTaskEventLinks();
     RequeueInterruptedTasks(saved.interrupted);
     RestoreQueuedTasks(saved.queued);
+    // The links that the tasks queued again reset.
+    AfterReportedWriteFailure(FlushLinkStates());
     LogCount(14045, gTaskCount);
     LogCount(14046, gEventCount);
     LogCount(14047, gLinkCount);
@@ -460,19 +974,28 @@ void ResolveTaskEventLinks() {
     const IdIndex<EventNode> events(gEventList, gEventCount, gMaxEventId);
     const bool keepStates = (gRestart & RESTART_SAVE_DEPENDENCY_STATE) != 0;
 
+    std::vector<int32_t> dropped;
     LinkNode* link = gLinkList;
     while (link) {
         LinkNode* next = link->next;
         TaskNode* task = tasks.Find(link->rec.taskId);
         EventNode* event = events.Find(link->rec.eventId);
         if (!task || !event) {
-            // Freed in the file too, so that a task or event given the same id later does not
-            // inherit the link; should the free fail (reported), the next load drops it again.
+            char line[kLogLineSize];
+            const int32_t t = link->rec.taskId;
+            const int32_t e = link->rec.eventId;
+            if (!task && !event)
+                std::snprintf(line, sizeof line, "Link of task id %d to event id %d at offset %d dropped: neither is defined.", t, e, link->dataOffset);
+            else
+                std::snprintf(line, sizeof line, "Link of task id %d to event id %d at offset %d dropped: its %s is not defined.", t, e, link->dataOffset, task ? "event" : "task");
+            WriteLogLine(line);
+            // Freed in the file too; should the free fail (reported), the next load drops it
+            // again, and the ids it names stay taken meanwhile.
             if (link->prev) link->prev->next = next;
             else gLinkList = next;
             if (next) next->prev = link->prev;
             --gLinkCount;
-            AfterReportedWriteFailure(FreeNodeRecord(*link));
+            if (link->dataOffset != 0) dropped.push_back(link->dataOffset);
             FreeNode(link);
         } else {
             AddLinkToTaskChain(link, task);
@@ -482,9 +1005,11 @@ void ResolveTaskEventLinks() {
         }
         link = next;
     }
+    FreeLoadedRecords(RECORD_LINK, dropped);
 }
 
 void RequeueInterruptedTasks(InterruptedTaskNode* list) {
+    std::vector<int32_t> freed;
     while (list) {
         InterruptedTaskNode* next = list->next;
         if (!gNoRestart) {
@@ -496,13 +1021,15 @@ void RequeueInterruptedTasks(InterruptedTaskNode* list) {
                 WriteLogLine(line);
             }
         }
-        FreeLoadedRecord(RECORD_INTERRUPTED_TASK, list->dataOffset);
+        if (list->dataOffset != 0) freed.push_back(list->dataOffset);
         FreeNode(list);
         list = next;
     }
+    FreeLoadedRecords(RECORD_INTERRUPTED_TASK, freed);
 }
 
 void RestoreQueuedTasks(QueuedTaskNode* list) {
+    std::vector<int32_t> freed;
     while (list) {
         QueuedTaskNode* entry = list;
         list = list->next;
@@ -524,8 +1051,9 @@ void RestoreQueuedTasks(QueuedTaskNode* list) {
         }
         // The record is free from now on whatever became of the entry; a restored entry no
         // longer names it.
-        FreeLoadedRecord(RECORD_QUEUED_TASK, entry->dataOffset);
+        if (entry->dataOffset != 0) freed.push_back(entry->dataOffset);
         entry->dataOffset = 0;
         if (!restored) FreeNode(entry);
     }
+    FreeLoadedRecords(RECORD_QUEUED_TASK, freed);
 }

@@ -4,8 +4,10 @@
 // The writer may be called from any thread; it keeps two writers from interleaving itself.
 // The load runs on the main thread before any worker thread exists.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/store/link_state_writes.h"
 #include "include/data_file_layout.h"
 #include "include/record_nodes.h"
 
@@ -20,11 +22,42 @@ extern DataFileHeader gDataFileHeader;
 // rewrites the data of the record there (its prefix stays). Kind RECORD_FREE turns the record
 // at dataOffset into free space: its prefix becomes 'F' with the caller's length and its data
 // blanks; with dataOffset 0 a blank area of that length is appended.
-// Returns 0 with the data offset of the record written in *writtenAt (when given), or a negated
-// OS/2 number after the failure was reported (logged and shown): *writtenAt is untouched and
-// the caller keeps the offset it had. A failed append leaves the file as long as it was.
+// Returns 0 with the data offset of the record written in *writtenAt (when given), once the
+// record is on disk; or a negated OS/2 number after the failure was reported (logged and
+// shown): *writtenAt is untouched, the caller keeps the offset it had, and the file holds what
+// it held, whatever part of the write had reached it (the old bytes are put back, an append is
+// cut off). Should even that fail, the log names each record that may be damaged; the rollback
+// journal beside the file (QEL.JNL) puts it back at the next load, and every later write puts
+// it back first or is refused.
+// A write that could leave a record torn by a crash (an append, a free, a rewrite of more than
+// one byte) goes to the journal first; a rewrite of one byte (a link's state) cannot be torn.
 [[nodiscard]] int32_t WriteDataRecord(const DataRecordPrefix& prefix, const void* data, int32_t dataOffset,
                                       int32_t* writtenAt);
+
+// One record write of a group, as WriteDataRecord takes it.
+struct RecordWrite {
+    DataRecordPrefix prefix;
+    const void* data;
+    int32_t dataOffset;
+    int32_t* writtenAt;
+};
+
+// Writes a group of records, in their order, with one sync: all of them, or (after a reported
+// failure) none. Appends of a group follow one another.
+[[nodiscard]] int32_t WriteDataRecords(const RecordWrite* writes, size_t count);
+
+// A stored record to free: the node's data offset (cleared once freed) and its kind.
+struct FreeTarget {
+    int32_t* dataOffset;
+    char kind;
+};
+
+// Frees the records of a group together, in their order (records never stored are passed
+// over): 0 with every offset cleared, or the failure with none of them freed.
+[[nodiscard]] int32_t FreeRecordGroup(const FreeTarget* targets, size_t count);
+
+// Closes the journal with the data file; the queued link states are dropped.
+void CloseDataFileJournal();
 
 // Writes the header of this version into a newly created, empty data file. 0, or a negated
 // OS/2 number after the failure was reported (string 10029).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/checks/periodic_events.h"
 #include "engine/log/console_lines.h"
@@ -88,9 +89,9 @@ bool FollowTimer(EventNode* event) {
 
 void DeleteTaskEventLink(LinkNode* link) {
     UnchainTaskEventLink(link);
-    // The record of a link whose removal is part of its task's or event's is free space
-    // already as far as the next load cares: a failure here leaves a link without an owner,
-    // which the load drops.
+    // The removals of links, tasks and events free the records before they come here; a
+    // record still stored is freed now, and should that fail it names an owner the file no
+    // longer holds, which the load drops.
     AfterReportedWriteFailure(FreeNodeRecord(*link));
 
     char line[kLogLineSize];
@@ -175,10 +176,23 @@ int32_t ModifyEventDefinition(EventNode* event, const EventRecord& changed, bool
     return 0;
 }
 
+// Frees the records of an owner (task or event) and of the links of its chain in one group,
+// the owner's first: 0, or RC_DATA_FILE_WRITE_FAILED with every record as it was.
+template <typename Owner, typename Next>
+int32_t FreeOwnerWithLinks(Owner& owner, Next next) {
+    std::vector<FreeTarget> targets;
+    targets.push_back({&owner.dataOffset, RecordKindOf(&owner)});
+    for (LinkNode* link = owner.firstLink; link != nullptr; link = next(link)) {
+        targets.push_back({&link->dataOffset, RECORD_LINK});
+    }
+    return FreeRecordGroup(targets.data(), targets.size()) != 0 ? RC_DATA_FILE_WRITE_FAILED : 0;
+}
+
 int32_t RemoveEventDefinition(EventNode* event, ChangeSource source) {
     WaitForRequestAdd(event->busy, source);
     // The event's record goes first: until it is freed the event is whole, with all its links.
-    if (const int32_t rc = FreeStoredRecord(*event); rc != 0) return rc;
+    if (const int32_t rc = FreeOwnerWithLinks(*event, [](LinkNode* l) { return l->nextInEvent; }); rc != 0)
+        return rc;
     while (event->firstLink != nullptr) DropLink(event->firstLink);
     StopPeriodicEventThread(event);
     UnlinkEvent(event);
@@ -219,6 +233,19 @@ int32_t SetLinkResetOnRun(LinkNode* link, bool resetOnRun) {
     LinkRecord rec = link->rec;
     rec.resetOnRun = resetOnRun ? 1 : 0;
     return WriteChangedRecord(*link, rec);
+}
+
+int32_t SetLinkStates(const std::vector<LinkNode*>& links, uint8_t state) {
+    std::vector<uint8_t> before;
+    before.reserve(links.size());
+    for (LinkNode* link : links) {
+        before.push_back(link->rec.state);
+        link->rec.state = state;
+        QueueLinkStateWrite(*link);
+    }
+    if (FlushLinkStates() == 0) return 0;
+    for (size_t i = 0; i < links.size(); ++i) links[i]->rec.state = before[i];
+    return RC_DATA_FILE_WRITE_FAILED;
 }
 
 int32_t AddTaskDefinition(TaskNode* task, ChangeSource source) {
@@ -271,7 +298,8 @@ int32_t RemoveTaskDefinition(TaskNode* task, ChangeSource source) {
     }
     WaitForRequestAdd(task->busy, source);
     // The task's record goes first: until it is freed the task is whole, with all its links.
-    if (const int32_t rc = FreeStoredRecord(*task); rc != 0) return rc;
+    if (const int32_t rc = FreeOwnerWithLinks(*task, [](LinkNode* l) { return l->nextInTask; }); rc != 0)
+        return rc;
     while (task->firstLink != nullptr) DropLink(task->firstLink);
     RemoveTask(task);
     --gTaskCount;

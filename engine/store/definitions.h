@@ -6,12 +6,14 @@
 // Each change lands whole or not at all: when its data-file write fails (the writer has
 // reported the failure) the lists, counts, chains, ids and timer threads are as they were, no
 // line saying it was done is logged, and the result is RC_DATA_FILE_WRITE_FAILED. A removal
-// frees the owner's record (task or event) in the file before the records of its links, so a
-// crash between the two leaves only links without an owner, which the next load drops.
+// frees the owner's record (task or event) and the records of its links in one group of writes
+// with one sync, the owner's first: should the journal be lost, a crash between the two leaves
+// only links without an owner, which the next load drops.
 //
 // All of it runs under the engine lock; none of these functions takes it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "include/record_nodes.h"
 
@@ -42,6 +44,11 @@ enum class ChangeSource { Request, Dialog };
 [[nodiscard]] int32_t AddLinkDefinition(TaskNode* task, EventNode* event, ChangeSource source, LinkNode** made);
 [[nodiscard]] int32_t RemoveLinkDefinition(LinkNode* link, ChangeSource source);
 [[nodiscard]] int32_t SetLinkResetOnRun(LinkNode* link, bool resetOnRun);
+
+// Sets (1) or resets (0) links at once, as the signal and reset requests do: the states that
+// change are on disk, with one sync, before it returns 0; after a failure every state is as it
+// was and the result is RC_DATA_FILE_WRITE_FAILED.
+[[nodiscard]] int32_t SetLinkStates(const std::vector<LinkNode*>& links, uint8_t state);
 
 // Tasks. The add lists a task node that is not listed yet (built by a request, or the
 // notebook's new task or copy with the links it already has): it gets the next task id unless

@@ -84,13 +84,16 @@ void SaveEvents() {
         AfterReportedWriteFailure(WriteNodeRecord(*event));
 }
 
-// The links of a task that was never saved (an unsaved copy in a notebook) name task 0: the
-// load would drop them, so they are not written at all.
+// Every stored link's state, with one sync (a state is written when it changes, so this
+// writes only what differs from the file), and a link never stored at the end. The links of a task that was never saved (an
+// unsaved copy in a notebook) name task 0: the load would drop them, so they are not written.
 void SaveLinks() {
     for (LinkNode* link = gLinkList; link != nullptr; link = link->next) {
         if (link->rec.taskId == 0 || (link->task != nullptr && link->task->rec.id == 0)) continue;
-        AfterReportedWriteFailure(WriteNodeRecord(*link));   // each link on its own, as the events
+        if (link->dataOffset != 0) QueueLinkStateWrite(*link);
+        else AfterReportedWriteFailure(WriteNodeRecord(*link));   // reported; the others are still saved
     }
+    AfterReportedWriteFailure(FlushLinkStates());   // reported; the states stored before stay
 }
 
 }  // namespace

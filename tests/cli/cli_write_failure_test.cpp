@@ -1,7 +1,7 @@
-// The real qel, reached by the front-ends, when QEL.DAT cannot be written: on a full disk every
-// change is refused with "Error Writing To Data File." and exit code 210 (the low 8 bits of
+// The real qel, reached by the front-ends, when QEL.DAT cannot be written: on a full disk, or
+// when part of a write reaches it before an I/O error, every change is refused with "Error Writing To Data File." and exit code 210 (the low 8 bits of
 // -46) and the file keeps every byte, through a restart; killed right after the first write
-// of a removal, it comes back with the record and all its links, or with neither.
+// of a removal, it comes back with the record and all its links.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,13 +77,17 @@ const std::vector<Command> kDefinitions = {
     {"qel_hldy", {"A", "12/25/2030", "Christmas"}},
 };
 
-TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsItWas) {
+// Every change under the fault (its control text before each change, so that a "short"
+// fault fires for each): refused with its message and exit code 210; the stop's own writes
+// fail as well, the file still holds what it held, no success is logged, and after a restart
+// with room again every change succeeds.
+void RefuseEveryChange(const std::string& fault) {
     qeltest::Workspace ws;
     qeltest::Process qel = StartQel(ws);
     ASSERT_TRUE(qel.started()) << qel.startError();
     ASSERT_TRUE(WaitUntilAnswering(ws)) << qel.Stderr();
     RunAll(ws, kDefinitions);
-    if (HasFatalFailure()) return;
+    if (testing::Test::HasFatalFailure()) return;
 
     // In an order in which each one also succeeds once the disk has room.
     const std::vector<Command> changes = {
@@ -95,6 +99,7 @@ TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsIt
         {"qel_task", {"M", "BACKUP", "/D:changed"}},
         {"qel_jobq", {"M", "SPARE", "/D:changed"}},
         {"qel_blkq", {"B", "NIGHT"}},
+        {"qel_sgnl", {"B", "BACKUP", "GO"}},
         {"qel_link", {"D", "OTHER", "GO"}},
         {"qel_hldy", {"D", "12/25/2030"}},
         {"qel_evnt", {"D", "GO"}},
@@ -103,22 +108,25 @@ TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsIt
     };
     const std::string file = qeltest::ReadText(ws.File("QEL.DAT"));
     const size_t logged = qelstart::LogTexts(ws.File("QEL.LOG")).size();
-    ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), "fail"));
+    int round = 0;
     for (const Command& command : changes) {
+        ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), fault + " " + std::to_string(++round)));
         const qeltest::RunResult run = RunIn(ws, command);
         EXPECT_NE(run.out.find("\nError Writing To Data File.\n"), std::string::npos) << Line(command) << "\n"
                                                                                      << run.out;
         EXPECT_NE(run.out.find("RC: -46\n"), std::string::npos) << Line(command) << "\n" << run.out;
         EXPECT_EQ(run.exitCode, 210) << Line(command);
+        EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.DAT")) == file) << Line(command);
     }
-    // The stop's own writes fail as well; the file still holds what it held.
+    ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), "fail"));
     Stop(ws, qel);
-    EXPECT_EQ(qeltest::ReadText(ws.File("QEL.DAT")), file);
+    EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.DAT")) == file);
     const std::vector<std::string> log = qelstart::LogTexts(ws.File("QEL.LOG"));
     for (size_t i = logged; i < log.size(); ++i) {
         const std::string& line = log[i];
         for (const char* done : {"Holiday added: New", "Event added: READY", "JobQ added: DAY", "Task added: WEEKLY",
-                                 "added for Task OTHER", "modified:", "deleted:", "Removed from Task"}) {
+                                 "added for Task OTHER", "modified:", "deleted:", "Removed from Task",
+                                 "Signal Received", "may be damaged"}) {
             EXPECT_EQ(line.find(done), std::string::npos) << line;
         }
     }
@@ -127,12 +135,20 @@ TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsIt
     qel = StartQel(ws);
     ASSERT_TRUE(qel.started()) << qel.startError();
     ASSERT_TRUE(WaitUntilAnswering(ws)) << qel.Stderr();
+    EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.DAT")) == file);
     RunAll(ws, changes);
     Stop(ws, qel);
 }
 
+TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsItWas) { RefuseEveryChange("fail"); }
+
+// Half of each change's first write reaches the file before an I/O error: the same refusal,
+// and the file is put back byte for byte.
+TEST(FrontEndsWithWritesCutShort, EveryChangeIsRefusedAndTheFileIsPutBack) { RefuseEveryChange("short"); }
+
 // Kills the scheduler right after the first data-file write of the removal, starts it again
-// and runs the checks against it.
+// and runs the checks against it: the removal was never answered, so the start rolls it back
+// from the journal and the file is byte for byte what it was before.
 void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, int>>& checks) {
     qeltest::Workspace ws;
     qeltest::Process qel = StartQel(ws);
@@ -140,16 +156,23 @@ void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, 
     ASSERT_TRUE(WaitUntilAnswering(ws)) << qel.Stderr();
     RunAll(ws, kDefinitions);
     if (testing::Test::HasFatalFailure()) return;
+    const std::string file = qeltest::ReadText(ws.File("QEL.DAT"));
 
     ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), "kill"));
     RunIn(ws, removal);   // answered -53 or not at all: the scheduler is gone
     const qeltest::RunResult end = qel.Wait(20s);
     ASSERT_TRUE(end.signaled) << Line(removal) << ": " << end.err;
     ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), "none"));
+    EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.DAT")) != file) << "the write went out before the kill";
 
     qel = StartQel(ws);
     ASSERT_TRUE(qel.started()) << qel.startError();
     ASSERT_TRUE(WaitUntilAnswering(ws)) << qel.Stderr();
+    EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.DAT")) == file);
+    bool rolledBack = false;
+    for (const std::string& line : qelstart::LogTexts(ws.File("QEL.LOG")))
+        rolledBack = rolledBack || line == "QEL.DAT: a change that was cut short was rolled back from QEL.JNL.";
+    EXPECT_TRUE(rolledBack);
     for (const auto& [command, exitCode] : checks) {
         const qeltest::RunResult run = RunIn(ws, command);
         EXPECT_EQ(run.exitCode, exitCode & 0xFF) << Line(removal) << " then " << Line(command) << "\n" << run.out;
@@ -157,21 +180,19 @@ void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, 
     Stop(ws, qel);
 }
 
-TEST(SchedulerKilledInARemoval, TheTaskIsGoneWithAllItsLinks) {
+TEST(SchedulerKilledInARemoval, TheTaskComesBackWithAllItsLinks) {
     KillInRemoval({"qel_task", {"D", "BACKUP"}},
-                  {{{"qel_link", {"D", "BACKUP", "GO"}}, -88},
-                   {{"qel_task", {"A", "BACKUP", "/PN:/bin/true", "/Q:NIGHT"}}, 0},
-                   {{"qel_link", {"D", "BACKUP", "GO"}}, -57},
-                   {{"qel_link", {"D", "BACKUP", "MORE"}}, -57},
+                  {{{"qel_link", {"D", "BACKUP", "GO"}}, 0},
+                   {{"qel_link", {"D", "BACKUP", "MORE"}}, 0},
+                   {{"qel_task", {"D", "BACKUP"}}, 0},
                    {{"qel_link", {"D", "OTHER", "GO"}}, 0}});
 }
 
-TEST(SchedulerKilledInARemoval, TheEventIsGoneWithAllItsLinks) {
+TEST(SchedulerKilledInARemoval, TheEventComesBackWithAllItsLinks) {
     KillInRemoval({"qel_evnt", {"D", "GO"}},
-                  {{{"qel_evnt", {"D", "GO"}}, -86},
-                   {{"qel_evnt", {"A", "GO", "S", "R"}}, 0},
-                   {{"qel_link", {"D", "BACKUP", "GO"}}, -57},
-                   {{"qel_link", {"D", "OTHER", "GO"}}, -57},
+                  {{{"qel_link", {"D", "BACKUP", "GO"}}, 0},
+                   {{"qel_link", {"D", "OTHER", "GO"}}, 0},
+                   {{"qel_evnt", {"D", "GO"}}, 0},
                    {{"qel_link", {"D", "BACKUP", "MORE"}}, 0}});
 }
 

@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
+#include "engine/store/definitions.h"
 #include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "platform/dir_entry.h"
 #include "resources/string_table.h"
 #include "tests/engine_datafile/engine_fixture.h"
+#include "tests/support/data_file_fault.h"
 
 namespace datafile_test {
 namespace {
@@ -147,6 +151,10 @@ TEST_F(LoadTest, LinksWithoutTheirTaskOrEventAreDroppedAndFreedInTheFile) {
     EXPECT_EQ(gLinkList->dataOffset, static_cast<int32_t>(kept));
     EXPECT_EQ(gTaskList->rec.linkCount, 1);
     EXPECT_TRUE(Logged(CountLine(14047, "0001")));
+    EXPECT_TRUE(Logged("Link of task id 1 to event id 2 at offset " + std::to_string(noEvent + 8) +
+                       " dropped: its event is not defined."));
+    EXPECT_TRUE(Logged("Link of task id 2 to event id 1 at offset " + std::to_string(noTask + 8) +
+                       " dropped: its task is not defined."));
 
     Bytes want = file;
     for (size_t at : {noEvent, noTask}) {
@@ -159,6 +167,98 @@ TEST_F(LoadTest, LinksWithoutTheirTaskOrEventAreDroppedAndFreedInTheFile) {
     FreeAllLists();
     ASSERT_EQ(LoadWithinLimit(), 0);
     EXPECT_EQ(gLinkCount, 1);
+}
+
+// A task removed while its link's record stayed (its free failed at the removal, and again at
+// each load): the ids the link names stay taken, so a new task does not inherit the link.
+TEST_F(LoadTest, AnIdThatALinkLeftInTheFileNamesIsNeverGivenAgain) {
+    Bytes file = Header();
+    Append(file, Record(RECORD_JOB_QUEUE, JobQueue(1, "Default")));
+    Append(file, Record(RECORD_TASK, Task(1, "A")));
+    Append(file, FreeRecord(sizeof(TaskRecord)));   // task B, id 2, removed
+    Append(file, Record(RECORD_EVENT, Event(1, "E")));
+    Append(file, Record(RECORD_LINK, Link(2, 1)));
+    WriteAndOpen(file);
+
+    for (int load = 0; load < 2; ++load) {
+        FreeAllLists();
+        gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+        qeltest::SetDataFileFault(qeltest::DataFileFault::Fail);
+        ASSERT_EQ(LoadWithinLimit(), 0);
+        qeltest::SetDataFileFault(qeltest::DataFileFault::None);
+        EXPECT_EQ(FileBytes(), file) << "the link's free failed";
+        EXPECT_EQ(gLinkCount, 0);
+        EXPECT_EQ(gMaxTaskId, 2);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        TaskNode* c = NewNode<TaskNode>();
+        ASSERT_NE(c, nullptr);
+        c->rec = Task(0, "C");
+        ASSERT_EQ(AddTaskDefinition(c, ChangeSource::Request), 0);
+        EXPECT_EQ(c->rec.id, 3);
+        EXPECT_EQ(c->firstLink, nullptr);
+    }
+    FreeAllLists();
+    gMaxTaskId = gMaxEventId = gMaxJobQueueId = 0;
+    ASSERT_EQ(LoadWithinLimit(), 0);
+    ASSERT_NE(FindTaskByName("C"), nullptr);
+    EXPECT_EQ(FindTaskByName("C")->rec.linkCount, 0);
+    EXPECT_EQ(gLinkCount, 0);
+    EXPECT_EQ(gMaxTaskId, 3);
+}
+
+// Every id a record names counts: a watched task of a Job Termination event, the task and job
+// queue of a waiting or interrupted task, the job queue of a task.
+TEST_F(LoadTest, TheHighestIdsAreTakenFromEveryRecordThatNamesOne) {
+    Bytes file = Header();
+    EventRecord watch = Event(4, "END", EVENT_JOB_TERMINATION);
+    watch.taskId = 9;
+    Append(file, Record(RECORD_EVENT, watch));
+    Append(file, Record(RECORD_TASK, Task(1, "A", 6)));
+    Append(file, Record(RECORD_QUEUED_TASK, Queued(7, 11, "GONE")));
+    Append(file, Record(RECORD_INTERRUPTED_TASK, Interrupted(12, "01/01/26 10:00:00")));
+    Append(file, Record(RECORD_LINK, Link(1, 5)));
+    WriteAndOpen(file);
+    ASSERT_EQ(LoadWithinLimit(), 0);
+    EXPECT_EQ(gMaxTaskId, 12);
+    EXPECT_EQ(gMaxEventId, 5);
+    EXPECT_EQ(gMaxJobQueueId, 7);
+}
+
+// A second record with the name or id of one before it loads, with a line that says so.
+TEST_F(LoadTest, RecordsThatRepeatANameOrAnIdAreLogged) {
+    Bytes file = Header();
+    Append(file, Record(RECORD_TASK, Task(1, "A")));
+    const size_t sameId = file.size() + 8;
+    Append(file, Record(RECORD_TASK, Task(1, "B")));
+    const size_t sameName = file.size() + 8;
+    Append(file, Record(RECORD_TASK, Task(2, "A")));
+    Append(file, Record(RECORD_EVENT, Event(1, "E")));
+    const size_t sameEvent = file.size() + 8;
+    Append(file, Record(RECORD_EVENT, Event(1, "E")));
+    Append(file, Record(RECORD_JOB_QUEUE, JobQueue(1, "Q")));
+    Append(file, Record(RECORD_HOLIDAY, Holiday("12/25/2030", "Xmas", "WED")));
+    const size_t sameDate = file.size() + 8;
+    Append(file, Record(RECORD_HOLIDAY, Holiday("12/25/2030", "Again", "WED")));
+    Append(file, Record(RECORD_LINK, Link(2, 1)));
+    const size_t sameLink = file.size() + 8;
+    Append(file, Record(RECORD_LINK, Link(2, 1)));
+    WriteAndOpen(file);
+    ASSERT_EQ(LoadWithinLimit(), 0);
+    EXPECT_EQ(gTaskCount, 3);
+    EXPECT_TRUE(Logged("Task B (id 1) at offset " + std::to_string(sameId) + " has the id of a task before it in QEL.DAT."));
+    EXPECT_TRUE(Logged("Task A (id 2) at offset " + std::to_string(sameName) +
+                       " has the name of a task before it in QEL.DAT."));
+    EXPECT_TRUE(Logged("Event E (id 1) at offset " + std::to_string(sameEvent) +
+                       " has the name and id of an event before it in QEL.DAT."));
+    EXPECT_TRUE(Logged("Holiday 12/25/2030 at offset " + std::to_string(sameDate) +
+                       " has the date of a holiday before it in QEL.DAT."));
+    EXPECT_TRUE(Logged("Link of task id 2 to event id 1 at offset " + std::to_string(sameLink) +
+                       " is in QEL.DAT twice."));
+    size_t doubts = 0;
+    for (const std::string& line : LogTexts()) doubts += line.find("before it in QEL.DAT") != std::string::npos;
+    EXPECT_EQ(doubts, 4u);
 }
 
 TEST_F(LoadTest, AFileWrittenByTheCodeLoadsBackToTheSameLists) {

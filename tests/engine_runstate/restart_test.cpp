@@ -133,6 +133,8 @@ public:
         return placed;
     }
     std::string Stderr() const { return process_.Stderr(); }
+    // Ends it at once with SIGKILL, as a crash would.
+    void Kill() { process_.Kill(); }
 
 private:
     std::string Log() const { return qeltest::ReadText(ws_.File("QEL.LOG")); }
@@ -171,6 +173,46 @@ bool Ended(pid_t pid) {
 
 const std::string kQueuedSaved = "Queued item saved. Task name: ";
 const std::string kActiveSaved = "Active Task saved. Task name: ";
+
+// An acknowledged signal is in QEL.DAT before its answer: a scheduler killed right after it
+// comes back with the link set, and the task that waits on it is queued at the first tick.
+// Without "save link states" the start resets the link as before, and the task waits.
+TEST(Restart, AnAcknowledgedSignalSurvivesAKill) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "link states saved" : "link states not saved");
+        qeltest::Workspace ws;
+        Bytes file = datafile_test::Header();
+        Append(file, Record(RECORD_EVENT, datafile_test::Event(1, "E1")));
+        JobQueueRecord held = datafile_test::JobQueue(1, "HELD");
+        held.blocked = 1;
+        held.rules = DefaultEligibilityBlock();
+        Append(file, Record(RECORD_JOB_QUEUE, held));
+        TaskRecord task = datafile_test::Task(1, "W1", 1);
+        task.rules = DefaultEligibilityBlock();
+        Append(file, Record(RECORD_TASK, task));
+        Append(file, Record(RECORD_LINK, datafile_test::Link(1, 1, 0, 0)));   // reset; kept when queued
+        ASSERT_TRUE(qeltest::WriteText(ws.File("QEL.DAT"), AsText(file)));
+        WriteSettings(ws, BLOCKED_QUEUE_ADD | (keep ? RESTART_SAVE_DEPENDENCY_STATE : 0));
+        const std::string queued = "Task W1 added to the HELD queue.";
+        {
+            Life life(ws, QuickChecks());
+            ASSERT_TRUE(life.Started()) << life.Stderr();
+            ASSERT_TRUE(qelstart::WaitUntilServing(ws));
+            const qeltest::RunResult signal = ws.Run({qeltest::BinPath("qel_sgnl"), {"B", "W1", "E1"}});
+            ASSERT_EQ(signal.exitCode, 0) << signal.out;
+            life.Kill();
+        }
+        Life life(ws, QuickChecks());
+        ASSERT_TRUE(life.Started()) << life.Stderr();
+        if (keep) {
+            EXPECT_TRUE(life.WaitForLogged(queued)) << life.Stderr();
+        } else {
+            ASSERT_TRUE(life.WaitForTicks(2)) << life.Stderr();
+            EXPECT_EQ(life.Count(queued), 0);
+        }
+        EXPECT_TRUE(life.Stop());
+    }
+}
 
 TEST(Restart, WaitingAndInterruptedTasksSurviveAStopAndARestart) {
     qeltest::Workspace ws;

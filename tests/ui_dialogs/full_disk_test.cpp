@@ -158,5 +158,37 @@ TEST_F(FullDisk, TheEventsDialogKeepsEveryEventAndItsTimerAsTheyWere) {
     EXPECT_EQ(LogCount("Event deleted: TICK"), 1);
 }
 
+// Half of a write reaches QEL.DAT before an I/O error: the Events dialog's edit and delete
+// are refused as on a full disk, and the event, the list and the file stay as they were.
+TEST_F(FullDisk, AnEventsEditAndDeleteCutShortLeaveTheEventAndTheFileAsTheyWere) {
+    E dialog;
+    dialog.SetControlText(E::kName, "GO");
+    dialog.SetControlText(E::kDescription, "stored");
+    dialog.ClickControl(EVENT_SIGNAL);
+    dialog.ClickControl(E::kAction);
+    EventNode* go = FindEventByName("GO");
+    ASSERT_NE(go, nullptr);
+    const EventRecord saved = go->rec;
+    const Seen before = Look(dialog, E::kEventList);
+
+    dialog.ClickControl(E::kMode);
+    dialog.ListSelect(E::kEventList, 0);
+    dialog.SetControlText(E::kDescription, "will not land");
+    size_t reports = Reports();
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Short);
+    dialog.ClickControl(E::kAction);
+    ExpectReported(reports);
+    EXPECT_EQ(std::memcmp(&go->rec, &saved, sizeof saved), 0);
+    EXPECT_EQ(Look(dialog, E::kEventList), before);
+
+    dialog.ListSelect(E::kEventList, 0);
+    reports = Reports();
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Short);
+    dialog.ClickControl(E::kDelete);
+    ExpectReported(reports);
+    EXPECT_EQ(FindEventByName("GO"), go);
+    EXPECT_EQ(Look(dialog, E::kEventList), before);
+}
+
 }  // namespace
 }  // namespace dialogs_test

@@ -41,6 +41,46 @@ protected:
     }
 };
 
+// Half of a write reaches QEL.DAT before an I/O error: a save over the stored task and a
+// delete of it are refused as on a full disk, the task stays as it was, and so does the file.
+TEST_F(TaskNotebookOnAFullDisk, ASaveAndADeleteCutShortLeaveTheTaskAndTheFileAsTheyWere) {
+    TaskNode* listed = AddTask(1, "LISTED");
+    AddEvent(1, "SIG", EVENT_SIGNAL);
+    ScheduleTaskWindow* w = Open();
+    ControlWindow* deps = Turn(DLG_TASK_DEPENDENCIES);
+    deps->ListSelect(ID_DEFINED_EVENTS, 0);
+    deps->ClickControl(ID_ADD_LINK);
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "stored");
+    Pump();
+    w->Command(CMD_SAVE_CHANGES);
+    ASSERT_FALSE(w->EditState().Modified());
+    ASSERT_NE(listed->dataOffset, 0);
+    const std::vector<uint8_t> file = FileBytes();
+    const std::vector<std::string> lines = Lines();
+
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_DESCRIPTION, "will not land");
+    Pump();
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Short);
+    w->Command(CMD_SAVE_CHANGES);
+    EXPECT_TRUE(w->EditState().Modified());   // the notebook keeps the edit to save again
+    EXPECT_TRUE(FileBytes() == file);
+
+    ControlWindow* select = Turn(DLG_TASK_SELECT);
+    select->ListSelect(ID_TASK_LIST, 0);
+    Pump();
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Short);
+    select->ClickControl(ID_DELETE_TASK);
+    Pump();
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(FindTaskByName("LISTED"), listed);
+        EXPECT_EQ(gLinkCount, 1);
+        EXPECT_NE(listed->firstLink, nullptr);
+    }
+    EXPECT_TRUE(FileBytes() == file);
+    EXPECT_EQ(Lines(), lines);
+}
+
 TEST_F(TaskNotebookOnAFullDisk, SavesDeletesAndLinksChangeNothing) {
     TaskNode* listed = AddTask(1, "LISTED");
     AddEvent(1, "SIG", EVENT_SIGNAL);
