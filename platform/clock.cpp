@@ -27,12 +27,22 @@ DATETIME DateTimeFromEpoch(long long seconds, int hundredths) {
 }
 
 DATETIME QueryDateTime() {
+    int32_t milliseconds = 0;
+    return QueryDateTimeMs(&milliseconds);
+}
+
+DATETIME QueryDateTimeMs(int32_t* milliseconds) {
     {
         std::lock_guard<std::mutex> hold(gClockLock);
-        if (gTestClock) return gTestClock();
+        if (gTestClock) {
+            const DATETIME reading = gTestClock();
+            *milliseconds = reading.hundredths * 10;
+            return reading;
+        }
     }
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
+    *milliseconds = static_cast<int32_t>(now.tv_nsec / 1000000);
     return DateTimeFromEpoch(now.tv_sec, static_cast<int>(now.tv_nsec / 10000000));
 }
 

@@ -33,6 +33,30 @@ bool StopSignal::sleepUntil(std::chrono::steady_clock::time_point deadline) {
     return !wake_.wait_until(hold, deadline, [this] { return stop_; });
 }
 
+void StopSignal::nudge() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++nudges_;
+    }
+    wake_.notify_all();
+}
+
+uint64_t StopSignal::nudges() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return nudges_;
+}
+
+SleepEnd StopSignal::sleepUntilNudged(std::chrono::steady_clock::time_point deadline, uint64_t seen) {
+    std::unique_lock<std::mutex> hold(lock_);
+    const auto ended = [&] { return stop_ || nudges_ != seen; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        wake_.wait(hold, ended);
+    } else if (!wake_.wait_until(hold, deadline, ended)) {
+        return SleepEnd::kElapsed;
+    }
+    return stop_ ? SleepEnd::kStopped : SleepEnd::kNudged;
+}
+
 WorkerThread::~WorkerThread() {
     if (!thread_.joinable()) return;
     requestStop();
@@ -64,6 +88,10 @@ int WorkerThread::start(std::function<void(StopSignal&)> body) {
 
 void WorkerThread::requestStop() {
     if (shared_) shared_->stop.requestStop();
+}
+
+void WorkerThread::nudge() {
+    if (shared_) shared_->stop.nudge();
 }
 
 bool WorkerThread::ended() const {

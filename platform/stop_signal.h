@@ -9,6 +9,9 @@
 #include <mutex>
 #include <thread>
 
+// How a nudgeable sleep ended.
+enum class SleepEnd { kElapsed, kStopped, kNudged };
+
 class StopSignal {
 public:
     // Sets the stop flag and wakes every sleep of the thread.
@@ -20,10 +23,19 @@ public:
     bool sleepFor(std::chrono::milliseconds duration);
     bool sleepUntil(std::chrono::steady_clock::time_point deadline);
 
+    // Nudges: wakes the thread's nudgeable sleep without asking it to stop, so that it looks
+    // again at what it waits for (the wall clock that was set, for example). A nudge counts
+    // from nudges() on: one that comes between reading the count and the sleep is not lost.
+    void nudge();
+    uint64_t nudges() const;
+    // Sleeps until the deadline, a stop, or a nudge after `seen` (a count from nudges()).
+    SleepEnd sleepUntilNudged(std::chrono::steady_clock::time_point deadline, uint64_t seen);
+
 private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false;
+    uint64_t nudges_ = 0;
 };
 
 // Results of WorkerThread::start().
@@ -43,6 +55,7 @@ public:
 
     [[nodiscard]] int start(std::function<void(StopSignal&)> body);
     void requestStop();
+    void nudge();
     bool started() const { return thread_.joinable(); }
     bool ended() const;
 

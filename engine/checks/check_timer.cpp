@@ -31,6 +31,15 @@ uint32_t CheckIntervalMs(uint32_t index) {
     return static_cast<uint32_t>((static_cast<int64_t>(index) + 1) * gStepMs.load());
 }
 
+int64_t SteadyMsOfWallMs(int64_t wallMs) {
+    if (wallMs <= 0) return 0;
+    return (wallMs * gStepMs.load() + kRealStepMs - 1) / kRealStepMs;
+}
+
+int64_t WallMsOfSteadyMs(int64_t steadyMs) {
+    return steadyMs * kRealStepMs / gStepMs.load();
+}
+
 void RunCheckCycle(const CheckCycle& cycle) {
     if (cycle.own == nullptr || cycle.delay == nullptr) {
         return;

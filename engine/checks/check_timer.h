@@ -19,6 +19,12 @@ void SetCheckIntervalStepForTesting(std::chrono::milliseconds step);
 // (index + 1) steps, in milliseconds.
 uint32_t CheckIntervalMs(uint32_t index);
 
+// How long a span of the wall clock lasts on the steady clock (rounded up, so that a wait for a
+// wall-clock instant never ends before it), and how much of the wall clock a steady span
+// stands for: the same at the real step, shorter or longer at a test's.
+int64_t SteadyMsOfWallMs(int64_t wallMs);
+int64_t WallMsOfSteadyMs(int64_t steadyMs);
+
 struct CheckCycle {
     EventSem* own = nullptr;          // \SEM32\QEL\CLOCK or \SEM32\QEL\FILE
     EventSem* delay = nullptr;        // \SEM32\QEL\CLOCK\DELAY or \SEM32\QEL\FILE\DELAY

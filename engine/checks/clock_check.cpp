@@ -1,6 +1,9 @@
 // The clock check thread and its tick.
 #include "engine/checks/clock_check.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -8,6 +11,7 @@
 #include "engine/calendar/business_days.h"
 #include "engine/calendar/date_text.h"
 #include "engine/checks/check_timer.h"
+#include "engine/checks/periodic_events.h"
 #include "engine/log/console_lines.h"
 #include "engine/log/log.h"
 #include "engine/schedule/evaluation.h"
@@ -15,6 +19,8 @@
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
 #include "platform/clock.h"
+#include "platform/clock_set_watch.h"
+#include "platform/event_sem.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -28,6 +34,15 @@ constexpr int kClockStatusColumn = 20;
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kEarlyTolerance = 5;
 constexpr int64_t kLateTolerance = 15;
+// How far the wall clock may move otherwise than the steady clock before the move counts as a
+// step of the clock.
+constexpr int64_t kStepToleranceMs = 1500;
+
+using Steady = std::chrono::steady_clock;
+
+int64_t MsBetween(Steady::time_point from, Steady::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 
 int64_t SecondsOfDay(const DATETIME& reading) {
     return reading.hours * 3600 + reading.minutes * 60 + reading.seconds;
@@ -68,13 +83,39 @@ int64_t SecondsBetween(const DATETIME& earlier, const DATETIME& later) {
     return seconds < 0 ? seconds + kSecondsPerDay : seconds;
 }
 
+// A reading in milliseconds on the calendar-seconds scale.
+int64_t WallMs(const DATETIME& reading, int32_t milliseconds) {
+    int64_t calendar = 0;
+    if (CalendarSecondsOfReading(reading, &calendar) != 0) {
+        return 0;
+    }
+    return calendar * 1000 + milliseconds;
+}
+
 }  // namespace
 
 int32_t ClockMovedBack() {
     return ReadingIsBefore(gCurrentClockReading, gPreviousClockReading);
 }
 
+int64_t NextTickInstant(const DATETIME& reading, int64_t intervalSeconds) {
+    int64_t calendar = 0;
+    if (CalendarSecondsOfReading(reading, &calendar) != 0) {
+        return 0;
+    }
+    const int64_t ofDay = SecondsOfDay(reading);
+    const int64_t interval = intervalSeconds > 0 ? intervalSeconds : 30;
+    // The reading lies at or after the multiple ofDay / interval, so the next one is later
+    // even when the reading stands exactly on a multiple.
+    const int64_t next = std::min((ofDay / interval + 1) * interval, kSecondsPerDay);
+    return calendar - ofDay + next;
+}
+
 void RunClockTick() {
+    RunClockTick((static_cast<int64_t>(gClockCheck) + 1) * 30);
+}
+
+void RunClockTick(int64_t expectedSeconds) {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     gPreviousClockReading = gCurrentClockReading;
     // Reading the clock has no failure, so there is nothing to check.
@@ -83,10 +124,10 @@ void RunClockTick() {
     const DATETIME& current = gCurrentClockReading;
     const int64_t previousSeconds = SecondsOfDay(previous);
     const int64_t currentSeconds = SecondsOfDay(current);
-    const int64_t expected = (static_cast<int64_t>(gClockCheck) + 1) * 30;
+    const int64_t expected = expectedSeconds;
 
     if (ClockMovedBack() == 1) {
-        LogTimeCheckDifference(SecondsBetween(current, previous), expected);
+        LogTimeCheckDifference(SecondsBetween(current, previous), std::max<int64_t>(expected, 0));
         WriteLogLine(QelString(kMsgClockReset).c_str());
         LogReadingLine(kMsgPreviousReading, previous);
         LogReadingLine(kMsgCurrentReading, current);
@@ -99,7 +140,7 @@ void RunClockTick() {
         // window it passed today; the warning gives the jump's real length.
         gCheckWindowSpansMidnight = currentSeconds < previousSeconds;
         const int64_t elapsed = SecondsBetween(previous, current);
-        if (elapsed < expected - kEarlyTolerance || elapsed > expected + kLateTolerance) {
+        if (expected >= 0 && (elapsed < expected - kEarlyTolerance || elapsed > expected + kLateTolerance)) {
             LogTimeCheckDifference(elapsed, expected);
         }
     }
@@ -114,14 +155,64 @@ void RunClockTick() {
 }
 
 void ClockCheckThread(StopSignal& /*stop*/) {
-    CheckCycle cycle;
-    cycle.own = gClockSem;
-    cycle.delay = gClockDelaySem;
-    cycle.intervalIndex = &gClockCheck;
-    cycle.mutex = &gClockMutex;
-    cycle.resetDelayBeforeStart = true;
-    cycle.startLine = 134;
-    cycle.waitLine = 141;
-    cycle.work = RunClockTick;
-    RunCheckCycle(cycle);
+    EventSem* own = gClockSem;
+    EventSem* delay = gClockDelaySem;
+    if (own == nullptr || delay == nullptr) {
+        return;
+    }
+    // A set of the system clock wakes the thread at once, so that it plans its next instant on
+    // the new clock, and the periodic events look at the clock again. Without the watch a set
+    // is still found at the thread's next wake-up, by the steady clock.
+    ClockSetWatch watch;
+    static_cast<void>(watch.start([own] {
+        own->post();
+        NudgePeriodicEventThreads();
+    }));
+    bool firstTick = true;
+    Steady::time_point previousTick{};
+    while (!gShuttingDown) {
+        // An interval changed on the Timers page counts from the next instant planned; the one
+        // planned already keeps the interval it was planned with.
+        if (delay->query() > 0) {
+            delay->reset();
+        }
+        const int64_t interval = (static_cast<int64_t>(gClockCheck) + 1) * 30;
+        int32_t milliseconds = 0;
+        DATETIME now = QueryDateTimeMs(&milliseconds);
+        int64_t wall = WallMs(now, milliseconds);
+        int64_t instant = NextTickInstant(now, interval) * 1000;
+        while (wall < instant) {
+            const Steady::time_point armed = Steady::now();
+            const int64_t armedWall = wall;
+            const int waited = own->wait(static_cast<int32_t>(std::min<int64_t>(SteadyMsOfWallMs(instant - wall), INT32_MAX)));
+            if (gShuttingDown || waited == SEM_CLOSED) {
+                return;
+            }
+            if (waited == SEM_WAIT_OK) {
+                own->reset();
+            }
+            const Steady::time_point woke = Steady::now();
+            now = QueryDateTimeMs(&milliseconds);
+            wall = WallMs(now, milliseconds);
+            // A wall clock that moved otherwise than the steady clock was stepped: the periodic
+            // events plan afresh, and this wait aims at the new clock's next instant (the same
+            // one when the wait only ended early).
+            const int64_t drift = wall - armedWall - WallMsOfSteadyMs(MsBetween(armed, woke));
+            if (drift > kStepToleranceMs || drift < -kStepToleranceMs) {
+                NudgePeriodicEventThreads();
+            }
+            if (wall < instant) {
+                instant = NextTickInstant(now, interval) * 1000;
+            }
+        }
+        const Steady::time_point tick = Steady::now();
+        // The first tick comes after a part of an interval: there is no distance to expect.
+        const int64_t expected = firstTick ? -1 : (WallMsOfSteadyMs(MsBetween(previousTick, tick)) + 500) / 1000;
+        {
+            std::lock_guard<MutexSem> hold(gClockMutex);
+            RunClockTick(expected);
+        }
+        firstTick = false;
+        previousTick = tick;
+    }
 }

@@ -196,6 +196,13 @@ bool WaitForPeriodicEventThreads(int32_t boundMs) {
     return allEnded;
 }
 
+void NudgePeriodicEventThreads() {
+    std::lock_guard<std::mutex> hold(gTimersLock);
+    for (auto& [id, thread] : gTimers) {
+        thread->nudge();
+    }
+}
+
 int32_t PeriodicEventThreadCount() {
     std::lock_guard<std::mutex> hold(gTimersLock);
     return static_cast<int32_t>(gTimers.size());

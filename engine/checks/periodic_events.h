@@ -43,6 +43,9 @@ void StopPeriodicEventThread(EventNode* event);
 void EndPeriodicEventThreads();
 bool WaitForPeriodicEventThreads(int32_t boundMs);
 
+// Wakes every timer thread to plan its next signal afresh: the wall clock was stepped.
+void NudgePeriodicEventThreads();
+
 // The number of timer threads that run.
 int32_t PeriodicEventThreadCount();
 

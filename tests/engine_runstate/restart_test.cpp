@@ -91,8 +91,8 @@ public:
     bool WaitForLogged(const std::string& text, int times = 1) {
         return qeltest::WaitUntil([&] { return Count(text) >= times; }, 30s);
     }
-    // Waits until n more clock ticks have passed: each tick of the quick checks warns that its
-    // interval is shorter than the one it expects, before it looks at the tasks.
+    // Waits until n more clock ticks have passed: each tick of the quick checks but the first
+    // warns that its interval is longer than the one it expects, before it looks at the tasks.
     bool WaitForTicks(int n) {
         const std::string warning = "Warning: Time Check Difference.";
         return WaitForLogged(warning, Count(warning) + n);

@@ -1,11 +1,12 @@
 // The clock tick with a clock the test moves: the tolerance of the interval, a clock set back
 // or moved forward and the tasks the tick then starts, the midnight flag of the check window,
-// status line 1, and the thread's timer with an interval change that takes effect one tick
-// later.
+// status line 1, the instants of the ticks on the wall clock, and the thread with an interval
+// change that takes effect one tick later.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
 #include "engine/store/lists.h"
+#include "platform/clock.h"
 #include "platform/event_sem.h"
 #include "include/record_codes.h"
 #include "include/run_calendar.h"
@@ -260,13 +262,15 @@ TEST(ClockMovedBackTest, ComparesDateBeforeTime) {
     }
 }
 
-// The real thread on a short interval step: ticks arrive every (index + 1) steps, and a change
-// of the index posted on DELAY takes effect after one more tick at the old interval.
+// The real thread on a short interval step, with a wall clock that runs on at the pace the step
+// gives it (30 seconds of it in one step).
 class ClockThread : public ThreadsTest {
 protected:
+    static constexpr auto kStep = 300ms;   // the wall clock runs 100 times as fast
+
     void SetUp() override {
         ThreadsTest::SetUp();
-        SetCheckIntervalStepForTesting(40ms);
+        SetCheckIntervalStepForTesting(kStep);
         clockSem_ = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK", false);
         delaySem_ = std::make_unique<EventSem>("\\SEM32\\QEL\\CLOCK\\DELAY", true);
         gClockSem = clockSem_.get();
@@ -282,18 +286,41 @@ protected:
         SetCheckIntervalStepForTesting(0ms);
         ThreadsTest::TearDown();
     }
-    // Waits for the status line to show a new tick; returns the steady time it came.
-    std::chrono::steady_clock::time_point NextTick() {
-        const std::string seen = gStatusLines[1] + 20;
-        AdvanceClock(60);
+    // The wall clock runs from `start` at the step's pace from now on.
+    void RunClockFrom(const DATETIME& start) {
+        int64_t seconds = 0;
+        ASSERT_EQ(CalendarSecondsOfReading(start, &seconds), 0);
+        const auto since = std::chrono::steady_clock::now();
+        SetClockForTesting([since, seconds] {
+            const int64_t steadyMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+            const int64_t wallMs = seconds * 1000 + WallMsOfSteadyMs(steadyMs);
+            // Calendar seconds count the local date and time as they stand.
+            const time_t whole = static_cast<time_t>(wallMs / 1000);
+            std::tm parts{};
+            gmtime_r(&whole, &parts);
+            DATETIME reading = Reading(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                                       parts.tm_min, parts.tm_sec);
+            reading.hundredths = static_cast<uint8_t>(wallMs % 1000 / 10);
+            return reading;
+        });
+    }
+    // Waits for the tick after the one seen last and gives its reading's second of the day.
+    int64_t NextTick() {
+        const auto read = [] {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            return gCurrentClockReading;
+        };
+        const DATETIME seen = read();
         const bool came = qeltest::WaitUntil(
             [&] {
-                std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-                return std::string(gStatusLines[1] + 20) != seen;
+                const DATETIME now = read();
+                return std::memcmp(&seen, &now, sizeof seen) != 0;
             },
             30s);
         EXPECT_TRUE(came);
-        return std::chrono::steady_clock::now();
+        const DATETIME reading = read();
+        return reading.hours * 3600 + reading.minutes * 60 + reading.seconds;
     }
     // Starts the clock check thread, which says who it is to clockThread_.
     void StartThread() {
@@ -307,31 +334,74 @@ protected:
     qeltest::Waiters clockThread_;
 };
 
-TEST_F(ClockThread, IntervalChangeTakesEffectAfterOneMoreTick) {
-    gClockCheck = 1;   // 80 ms here
-    gCurrentClockReading = clock_;
+// Ticks come at the multiples of the interval, the first one at the first multiple after the
+// start; a new interval counts from the tick after the one planned when it was changed, and
+// neither the first tick nor the change logs a Time Check Difference. A tick comes a little
+// after its instant (the wall clock runs 100 times as fast here, so a late wake-up of 150 ms
+// stands for 15 seconds), never before it, and long before the next.
+TEST_F(ClockThread, TicksComeAtTheMultiplesOfTheInterval) {
+    const auto onMultiple = [](int64_t second, int64_t interval) {
+        return second % interval <= 15;
+    };
+    gClockCheck = 0;   // 0:30
+    gCurrentClockReading = Reading(2026, 3, 10, 10, 0, 20);
+    RunClockFrom(gCurrentClockReading);
     StartThread();
-    NextTick();
-    const auto second = NextTick();
-    ASSERT_TRUE(clockThread_.WaitUntilAllAsleep(1, 30s)) << "the thread is back at its wait";
-    gClockCheck = 24;   // 1000 ms here
+    for (int tick = 0; tick < 3; ++tick) {
+        const int64_t second = NextTick();
+        EXPECT_TRUE(onMultiple(second, 30)) << second;
+    }
+    gClockCheck = 2;   // 1:30
     delaySem_->post();
-    const auto third = NextTick();
-    const auto fourth = NextTick();
-    EXPECT_LT(third - second, 800ms);
-    EXPECT_GE(fourth - third, 950ms);
-    // The tick at the old interval was expected at the new one.
-    EXPECT_TRUE(Logged("Warning: Time Check Difference. 60 Seconds. Expecting 750 Seconds."));
+    NextTick();   // planned before the change
+    for (int tick = 0; tick < 2; ++tick) {
+        const int64_t second = NextTick();
+        EXPECT_TRUE(onMultiple(second, 90)) << second;
+    }
+    for (const std::string& text : LogTexts()) {
+        EXPECT_FALSE(text.starts_with("Warning: Time Check Difference.")) << text;
+    }
 }
 
 TEST_F(ClockThread, StopWakesTheThread) {
-    gClockCheck = 1499;   // 60 s here, longer than the stop may take
+    gClockCheck = 19;   // 10:00, the next tick far beyond the stop
+    RunClockFrom(Reading(2026, 3, 10, 10, 0, 1));
     StartThread();
     ASSERT_TRUE(clockThread_.WaitUntilAllAsleep(1, 30s)) << "the thread is at its wait";
     gShuttingDown = true;
     clockSem_->post();
     EXPECT_TRUE(thread_.join(30s));
     EXPECT_TRUE(LogTexts().empty());
+}
+
+// The instant of the next tick: the first multiple of the interval after the reading, counted
+// from midnight; the next midnight when the day has no multiple left.
+TEST(NextTickInstantTest, FallsOnTheMultiplesCountedFromMidnight) {
+    struct Case {
+        DATETIME reading;
+        int64_t interval;
+        DATETIME next;
+    };
+    const Case cases[] = {
+        {Reading(2026, 3, 10, 10, 0, 0), 60, Reading(2026, 3, 10, 10, 1, 0)},
+        {Reading(2026, 3, 10, 10, 0, 59), 60, Reading(2026, 3, 10, 10, 1, 0)},
+        {Reading(2026, 3, 10, 10, 0, 10), 30, Reading(2026, 3, 10, 10, 0, 30)},
+        {Reading(2026, 3, 10, 10, 0, 30), 30, Reading(2026, 3, 10, 10, 1, 0)},
+        {Reading(2026, 3, 10, 10, 0, 0), 90, Reading(2026, 3, 10, 10, 1, 30)},
+        {Reading(2026, 3, 10, 0, 0, 0), 90, Reading(2026, 3, 10, 0, 1, 30)},
+        // 7:00 does not divide the day: its last multiple is 23:55, then midnight.
+        {Reading(2026, 3, 10, 23, 54, 59), 420, Reading(2026, 3, 10, 23, 55, 0)},
+        {Reading(2026, 3, 10, 23, 58, 0), 420, Reading(2026, 3, 11, 0, 0, 0)},
+        {Reading(2026, 12, 31, 23, 59, 45), 30, Reading(2027, 1, 1, 0, 0, 0)},
+        {Reading(2026, 3, 10, 23, 55, 0), 600, Reading(2026, 3, 11, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        int64_t next = 0;
+        ASSERT_EQ(CalendarSecondsOfReading(c.next, &next), 0);
+        EXPECT_EQ(NextTickInstant(c.reading, c.interval), next)
+            << int{c.reading.hours} << ":" << int{c.reading.minutes} << ":" << int{c.reading.seconds} << " every "
+            << c.interval;
+    }
 }
 
 }  // namespace
