@@ -383,10 +383,13 @@ int RunStart(int argc, char** argv) {
         return QEL_EXIT_ALREADY_ACTIVE;
     }
     if (semRc != 0) {
-        if (!why.empty()) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-        }
-        ReportStep(kMsgCreatingSemaphore, semRc, __LINE__, false);
+        // The box carries the reason in words (a start from the desktop shows no standard
+        // error): the report, then the sentence that names the directory and what is wrong.
+        char report[kLogLineSize];
+        FormatErrorReport(report, sizeof report, kMsgCreatingSemaphore, semRc, kModule, __LINE__);
+        std::string text(report);
+        if (!why.empty()) text.append("\n").append(why);
+        ErrorBox(text.c_str());
         return QEL_EXIT_SEMAPHORES;
     }
     if (directoryRc != 0) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/calendar/date_text.h"
+#include "engine/calendar/shown_dates.h"
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
@@ -111,7 +112,9 @@ std::vector<std::string> BuildStatusLines(StatusLinesFor use) {
     }
     lines.push_back(Format("%s(%01ld):", Text(14032), static_cast<long>(gHolidayCount)));
     for (const HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) {
-        lines.push_back(Format("   %10.10s %32.32s %3.3s", holiday->rec.date, holiday->rec.name, holiday->rec.weekday));
+        const std::string date = ShownDateText(std::string_view(holiday->rec.date, HOLIDAY_DATE_SIZE), gIntlDates);
+        const std::string weekday(HolidayWeekdayShown(holiday->rec));
+        lines.push_back(Format("   %10.10s %32.32s %3.3s", date.c_str(), holiday->rec.name, weekday.c_str()));
     }
     lines.push_back(Format("%s(%ld):", Text(14096), static_cast<long>(gJobQueueCount)));
     for (const JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {

@@ -95,7 +95,9 @@ int SwitchLogFile(const char* newName) {
     }
     bool truncate = false;
     if (QueryPathKind(name, false) == PATH_IS_FILE) {
-        const int answer = ShowMessageBox(MSG_WARNING, QelString(14019).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        // No (append) is the default answer: Enter never empties the old log.
+        const int answer =
+            ShowMessageBox(MSG_WARNING, QelString(14019).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer != MBID_YES && answer != MBID_NO) {
             return kLogSwitchCancelled;
         }

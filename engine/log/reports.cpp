@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/calendar/date_text.h"
+#include "engine/calendar/shown_dates.h"
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
@@ -29,6 +30,7 @@ constexpr const char* kModule = MODULE_QELRPT;
 constexpr int kMsgOpening = 10021;
 constexpr int kMsgWriting = 10022;
 constexpr int kMsgClosing = 10023;
+constexpr int kMsgReportNotShown = 16022;
 constexpr const char* kAccessDeniedText =
     "Unable to open report file. If file exists, it may be in use. If file does not exist, make sure the "
     "path is valid.";
@@ -99,9 +101,10 @@ std::string_view NameText(const char (&field)[N]) {
     return FieldText(field).substr(0, NAME_MAX_LENGTH);
 }
 
-std::string UsaDate(const CalendarDate& date) {
+// A date of the run rules or of a periodic event: MM/DD/YYYY, DD.MM.YYYY with the INTL option.
+std::string ReportDate(const CalendarDate& date) {
     char text[kDateTextSize];
-    return FormatUsaDate(date, text, DATE_MODE_LONG_YEAR) == 0 ? std::string(text) : std::string();
+    return FormatUsaDate(date, text, DATE_MODE_LONG_YEAR) == 0 ? ShownDateText(text, gIntlDates) : std::string();
 }
 
 std::string TimeText(const TimeOfDay& time) {
@@ -145,7 +148,7 @@ void AddLinkLine(ReportOutput& out, bool first, int labelId, std::string_view na
 
 // Line 1 of a task or a job queue: its dates, times and limit.
 void PutEligibleRange(Line& line, const EligibilityBlock& rules, long maximum) {
-    line.put(27, UsaDate(rules.earliestDate), 10).put(37, " -> ").put(41, UsaDate(rules.latestDate), 10);
+    line.put(27, ReportDate(rules.earliestDate), 10).put(37, " -> ").put(41, ReportDate(rules.latestDate), 10);
     line.put(52, TimeText(rules.earliestTime), 8).put(60, " -> ").put(64, TimeText(rules.latestTime), 8);
     line.number(74, 75, maximum);
 }
@@ -264,7 +267,7 @@ void AddEvent(ReportOutput& out, const EventNode& event) {
     } else if (rec.type == EVENT_PERIODIC) {
         const int unitId = PeriodUnitTextId(rec.periodUnit);
         Line line;
-        line.put(0, Text(12059)).put(26, UsaDate(rec.baseDate), 10).put(37, TimeText(rec.baseTime), 8);
+        line.put(0, Text(12059)).put(26, ReportDate(rec.baseDate), 10).put(37, TimeText(rec.baseTime), 8);
         line.put(48, Text(12060)).number(61, 64, rec.periodCount);
         if (unitId != 0) line.put(66, Text(unitId));
         AddLine(out, line.full());
@@ -423,9 +426,9 @@ void BuildHolidayReport(ReportOutput& out) {
         if (out.lineCount > REPORT_LINES_PER_PAGE) NewPage(out, kind);
         const HolidayRecord& rec = holiday->rec;
         Line line;
-        line.put(0, std::string_view(rec.date, HOLIDAY_DATE_SIZE));
+        line.put(0, ShownDateText(std::string_view(rec.date, HOLIDAY_DATE_SIZE), out.international));
         line.put(11, std::string_view(rec.name, HOLIDAY_NAME_SIZE));
-        line.put(44, std::string_view(rec.weekday, HOLIDAY_WEEKDAY_SIZE));
+        line.put(44, HolidayWeekdayShown(rec));
         AddLine(out, line.full());
         out.lineCount += 1;
     }
@@ -540,7 +543,12 @@ void ShowReportFile(const std::string& fileName, const char* reportTitle) {
     // The launcher starts the editor detached with the file as its one argument; a window
     // title cannot be handed to an arbitrary editor, so the title stays unused here.
     static_cast<void>(reportTitle);
-    // The report file is complete; an editor that cannot be started leaves it for the user to
-    // open, and nothing is said about it.
-    (void)LaunchEditor(fileName);
+    if (LaunchEditor(fileName) == 0) return;
+    // The report file is complete: an editor that cannot be started leaves it for the user to
+    // open, and the log and a box say where it is.
+    std::string text = QelString(kMsgReportNotShown);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, fileName);
+    WriteLogLine(text.c_str());
+    if (IsWindowThread()) ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
+    else PostShowMessage(text.c_str(), false);
 }

@@ -1,6 +1,8 @@
 // The help viewer and the one instance of it that DisplayHelpPanel shows.
 #include "platform/pm/help_viewer.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTextBrowser>
@@ -32,6 +34,15 @@ HelpViewer::HelpViewer(QWidget* parent)
         if (link.scheme() == QLatin1String("panel") && ok) ShowPanel(panel);
     });
     resize(480, 360);
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent* event) {
+    // Esc closes help, as it closes the dialogs.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpViewer::ShowIndex() {
@@ -71,13 +82,57 @@ QString HelpViewer::Text() const { return text_->toPlainText(); }
 namespace {
 QPointer<HelpViewer> gViewer;
 
-// The one viewer, made when it is first needed.
+// While a modal dialog or box runs, every window outside it is blocked. Help asked for then
+// belongs to that dialog: the viewer becomes a window of the dialog, so that it stands above
+// it and takes input beside it; when the dialog goes, the viewer stays as a window of its own.
+class HelpOwnerWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && gViewer != nullptr && gViewer->parentWidget() == watched) {
+            const bool shown = gViewer->isVisible();
+            const QPoint place = gViewer->pos();
+            // A box over a dialog hands help back to the dialog, the last dialog to nobody.
+            QWidget* next = QApplication::activeModalWidget();
+            if (next == watched || next == gViewer) next = nullptr;
+            gViewer->setParent(next, Qt::Window);
+            if (next != nullptr) next->installEventFilter(this);
+            gViewer->move(place);
+            if (shown) gViewer->show();
+        }
+        return false;
+    }
+};
+
+HelpOwnerWatch* OwnerWatch() {
+    static HelpOwnerWatch* watch = new HelpOwnerWatch;
+    return watch;
+}
+
+// The one viewer, made when it is first needed, and made a window of the modal dialog that
+// runs now, if any.
 HelpViewer* Viewer() {
     if (gViewer == nullptr) {
         gViewer = new HelpViewer;
         gViewer->setAttribute(Qt::WA_DeleteOnClose);
     }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != gViewer && gViewer->parentWidget() != modal) {
+        const bool shown = gViewer->isVisible();
+        gViewer->setParent(modal, Qt::Window);
+        modal->installEventFilter(OwnerWatch());
+        if (!shown) {
+            // A first showing over the dialog stands beside it, not on top of its controls.
+            const QRect frame = modal->frameGeometry();
+            gViewer->move(frame.right() + 8 - gViewer->width() / 2, frame.top() + 24);
+        }
+    }
     return gViewer.data();
+}
+
+void ShowViewer() {
+    gViewer->show();
+    gViewer->raise();
+    gViewer->activateWindow();
 }
 }  // namespace
 
@@ -86,8 +141,7 @@ int DisplayHelpPanel(int panel) {
         return kHelpNotShown;
     }
     const int rc = Viewer()->ShowPanel(panel);
-    gViewer->show();
-    gViewer->raise();
+    ShowViewer();
     return rc;
 }
 
@@ -96,8 +150,7 @@ void DisplayHelpIndex() {
         return;
     }
     Viewer()->ShowIndex();
-    gViewer->show();
-    gViewer->raise();
+    ShowViewer();
 }
 
 int DisplayedHelpPanel() {

@@ -2,6 +2,7 @@
 #pragma once
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QTextBrowser;
 
@@ -17,6 +18,9 @@ public:
     int Panel() const { return panel_; }
     QString Title() const;
     QString Text() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int panel_ = -1;

@@ -168,9 +168,12 @@ TEST_F(EventsDialog, StoresEachTypeWithOnlyItsOwnFields) {
     Fill(dialog, "JOBEND", EVENT_JOB_TERMINATION);
     dialog.SetControlText(E::kDescription, std::string(100, 'd'));
     dialog.ClickControl(E::kAction);
-    Fill(dialog, "CHANGED", EVENT_FILE_MODIFICATION, missing);   // stored after Yes
+    // Stored after Yes, which is no question's default answer.
+    boxes_.AnswerBox(kBoxYes);
+    Fill(dialog, "CHANGED", EVENT_FILE_MODIFICATION, missing);
     dialog.ClickControl(E::kAction);
-    Fill(dialog, "PRESENT", EVENT_FILE_MISSING, existing_);      // stored after Yes
+    boxes_.AnswerBox(kBoxYes);
+    Fill(dialog, "PRESENT", EVENT_FILE_MISSING, existing_);
     dialog.ClickControl(E::kAction);
     Fill(dialog, "Jobend", EVENT_SIGNAL);                          // case differs: no duplicate
     dialog.ClickControl(E::kAction);
@@ -375,15 +378,16 @@ TEST_F(EventsDialog, DeletingAnEventWithTwoDependentTasksAsksTwiceAndRemovesBoth
     dialog.ClickControl(E::kDelete);   // the second question answered No
     EXPECT_EQ(gLinkCount, 2);
 
+    // Both questions name the event, and only Yes, no question's default, deletes.
+    boxes_.AnswerBox(kBoxYes);
+    boxes_.AnswerBox(kBoxYes);
     dialog.ClickControl(E::kDelete);
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{
-                  "Are you sure you want to delete this event?",
-                  "This event has tasks that are dependent upon it. Deleting it wil remove these dependencies. "
-                  "Delete anyway?",
-                  "Are you sure you want to delete this event?",
-                  "This event has tasks that are dependent upon it. Deleting it wil remove these dependencies. "
-                  "Delete anyway?"}));
+    const std::string sure = "Are you sure you want to delete this event?\n\nSHARED";
+    const std::string links =
+        "This event has tasks that are dependent upon it. Deleting it wil remove these dependencies. "
+        "Delete anyway?\n\nSHARED";
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{sure, links, sure, links}));
+    for (const BoxRequest& box : boxes_.Boxes()) EXPECT_EQ(box.defaultButton, 2);
     EXPECT_EQ(gLinkCount, 0);
     EXPECT_EQ(gLinkList, nullptr);
     EXPECT_EQ(first->rec.linkCount, 0);
@@ -464,4 +468,32 @@ TEST_F(EventsDialog, TheDependenciesPageOpensItInAddMode) {
 }
 
 }  // namespace
+// The type buttons stand where they stood whatever type is chosen, and so does every control
+// around the attributes box: the box keeps the size of the largest type's attributes.
+TEST_F(EventsDialog, TypeButtonsStayInPlaceForEveryType) {
+    AddTask(1, "WATCHED");
+    E dialog;
+    Show(dialog);
+    const int placed[] = {EVENT_JOB_TERMINATION, EVENT_FILE_MODIFICATION, EVENT_SIGNAL, EVENT_PERIODIC,
+                          EVENT_FILE_MISSING, 410, E::kName, E::kDescription, E::kAction, E::kEventList};
+    auto places = [&] {
+        QApplication::processEvents();
+        std::vector<QRect> rects;
+        for (int id : placed) {
+            const QWidget* control = dialog.ControlById(id);
+            rects.emplace_back(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+        }
+        rects.emplace_back(QPoint(0, 0), dialog.size());
+        return rects;
+    };
+    const std::vector<QRect> before = places();   // no type chosen yet
+    for (int type : {EVENT_JOB_TERMINATION, EVENT_FILE_MODIFICATION, EVENT_SIGNAL, EVENT_PERIODIC, EVENT_FILE_MISSING,
+                     EVENT_JOB_TERMINATION}) {
+        SCOPED_TRACE(type);
+        dialog.ClickControl(type);
+        ASSERT_TRUE(dialog.IsChecked(type));
+        EXPECT_EQ(places(), before);
+    }
+}
+
 }  // namespace dialogs_test

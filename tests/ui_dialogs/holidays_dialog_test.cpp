@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "include/fixed_text.h"
 #include "platform/pm/help.h"
 #include "tests/ui_dialogs/dialogs_fixture.h"
+#include "ui/controls/entry_controls.h"
 #include "ui/dialogs/holidays_dialog.h"
 
 namespace dialogs_test {
@@ -156,9 +158,11 @@ TEST_F(HolidaysDialog, DeletingKeepsAHolidaySelectedAndTheLastOneReturnsToAddMod
     dialog.ClickControl(H::kDelete);   // answered No: nothing goes
     EXPECT_EQ(gHolidayCount, 2);
 
-    // The last line goes: the new last line is selected and shown.
+    // The last line goes: the new last line is selected and shown. The question names the
+    // holiday, and only Yes deletes (No is its default answer).
+    boxes_.AnswerBox(kBoxYes);
     dialog.ClickControl(H::kDelete);
-    EXPECT_EQ(BoxTexts().back(), "Are you sure you want to delete this holiday?");
+    EXPECT_EQ(BoxTexts().back(), "Are you sure you want to delete this holiday?\n\n12/25/1997 Christmas");
     EXPECT_EQ(gHolidayCount, 1);
     EXPECT_EQ(dialog.ControlText(H::kCount), "(1 Defined)");
     EXPECT_EQ(dialog.ListSelectedIndex(H::kList), 0);
@@ -166,6 +170,7 @@ TEST_F(HolidaysDialog, DeletingKeepsAHolidaySelectedAndTheLastOneReturnsToAddMod
     EXPECT_EQ(LogCount("Holiday deleted: Christmas"), 1);
 
     // The only one goes: add mode on today's date, an empty list.
+    boxes_.AnswerBox(kBoxYes);
     dialog.ClickControl(H::kDelete);
     EXPECT_EQ(gHolidayCount, 0);
     EXPECT_EQ(gHolidayList, nullptr);
@@ -210,4 +215,48 @@ TEST_F(HolidaysDialog, OpensInEditModeOnTheFirstLineAndCancelKeepsEveryChange) {
 }
 
 }  // namespace
+// With INTL the dialog shows and takes dates day first, stores them month first, keeps the list
+// in month, day, year order, and shows no weekday for a holiday of every year.
+TEST_F(HolidaysDialog, IntlShowsAndTakesDatesDayFirst) {
+    gIntlDates = true;
+    H dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.ControlText(H::kDate), "10.03.2026");   // today
+    Add(dialog, "25.12.2027", "Christmas");
+    Add(dialog, "25.12.0000", "Every Christmas");
+    Add(dialog, "01.01.2028", "New Year");
+    EXPECT_TRUE(BoxTexts().empty());
+    Add(dialog, "30.02.2027", "No such day");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Invalid Date"});
+    EXPECT_EQ(gHolidayCount, 3);
+
+    const std::vector<StoredRecord> records = StoredRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].bytes, "12/25/2027Christmas                       SAT");
+    EXPECT_EQ(records[1].bytes.substr(0, 42), "12/25/0000Every Christmas                 ");
+    EXPECT_EQ(records[2].bytes, "01/01/2028New Year                        SAT");
+    EXPECT_EQ(dialog.ListItemText(H::kList, 0), std::string("01.01.2028 New Year").append(24, ' ').append("  SAT"));
+    EXPECT_EQ(dialog.ListItemText(H::kList, 1), std::string("25.12.0000 Every Christmas").append(22, ' '));
+    EXPECT_EQ(dialog.ListItemText(H::kList, 2).substr(0, 20), "25.12.2027 Christmas");
+
+    dialog.ClickControl(H::kMode);   // edit mode
+    dialog.ListSelect(H::kList, 1);
+    EXPECT_EQ(dialog.ControlText(H::kDate), "25.12.0000");
+    EXPECT_EQ(dialog.ControlText(H::kWeekday), "");
+    dialog.ListSelect(H::kList, 2);
+    EXPECT_EQ(dialog.ControlText(H::kDate), "25.12.2027");
+    EXPECT_EQ(dialog.ControlText(H::kWeekday), "SAT");
+
+    // "+" moves the date one day on, across the year's end, in the form it is shown.
+    auto* date = dynamic_cast<ValDate*>(dialog.ControlById(H::kDate));
+    ASSERT_NE(date, nullptr);
+    date->setText("31.12.2027");
+    date->SelectPosition(0);
+    QTest::keyClick(date, Qt::Key_Plus);
+    EXPECT_EQ(date->text().toStdString(), "01.01.2028");
+    gIntlDates = false;
+}
+
 }  // namespace dialogs_test

@@ -246,7 +246,7 @@ TEST_F(JobQueueNotebook, DeleteOfTheLastQueueFreesItsRecordAndLeadsToNew) {
     PageOf(DLG_JOBQ_SELECT)->SetControlText(ID_QUEUE_COUNT_TEXT, "");
     PageOf(DLG_JOBQ_SELECT)->ClickControl(ID_DELETE_QUEUE);
     Pump();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want to delete this job queue?"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want to delete this job queue?\n\nONLY"});
     EXPECT_EQ(gJobQueueList, nullptr);
     EXPECT_EQ(gJobQueueCount, 0);
     EXPECT_EQ(PageOf(DLG_JOBQ_SELECT)->ControlText(ID_QUEUE_COUNT_TEXT), "(0 Defined)");

@@ -27,7 +27,7 @@ const std::vector<std::string> kStatusLines = {
     "Status line 6",
     "Status line 7",
     "Holidays(1):",
-    "   12/25/0000 Christmas                        FRI",
+    "   12/25/0000 Christmas                           ",
     "Job Queues(2):",
     "   NIGHT (Qd: 2)(Active: 1/3)(Open) (Not Blocked) Priority = Regular -5",
     "      BACKUP        12/27/2026 01:02:03/usr/bin/backup",

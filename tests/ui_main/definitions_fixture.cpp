@@ -124,6 +124,23 @@ void FillDefinitions() {
     (void)day;
 }
 
+void AddManyLines(int count) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    TaskNode* backup = FindTaskByName("BACKUP");
+    JobQueueNode* night = FindJobQueueByName("NIGHT");
+    for (int i = 0; i < count; ++i) {
+        HolidayNode* holiday = NewNode<HolidayNode>();
+        char date[16];
+        std::snprintf(date, sizeof date, "01/%02d/2027", i % 28 + 1);
+        SetPaddedText(holiday->rec.date, date);
+        SetPaddedText(holiday->rec.name, "Holiday");
+        SetPaddedText(holiday->rec.weekday, "MON");
+        AddHolidayAtHead(holiday);
+        ++gHolidayCount;
+        if (backup != nullptr && night != nullptr) AddRunning(backup, night, "01/02/27 03:04:05", 1000 + i, false);
+    }
+}
+
 void ClearDefinitions() {
     ResetEngineState();
 }

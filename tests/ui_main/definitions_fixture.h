@@ -7,6 +7,10 @@ namespace uitest {
 
 // Fills the lists and the status lines ("Status line 0" .. "Status line 7").
 void FillDefinitions();
+// Adds count holidays and count running tasks (of the task BACKUP in the queue NIGHT of
+// FillDefinitions, which must have run): count more lines in the Status and Running Tasks
+// consoles.
+void AddManyLines(int count);
 
 // Releases every list and empties the status lines.
 void ClearDefinitions();

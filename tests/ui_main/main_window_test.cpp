@@ -10,11 +10,13 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,12 +27,14 @@
 #include "engine/log/console_lines.h"
 #include "engine/log/log.h"
 #include "engine/log/object_window.h"
+#include "engine/log/reports.h"
 #include "engine/qel.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/engine_state_reset.h"
 #include "engine/state/settings.h"
 #include "engine/store/lists.h"
 #include "include/user_messages.h"
+#include "platform/pm/editor.h"
 #include "platform/pm/help.h"
 #include "platform/pm/qel_dialog.h"
 #include "platform/pm/scripted_pm_services.h"
@@ -612,4 +616,116 @@ TEST_F(MainWindowTest, AboutBoxClosesOnEscF3AndAltF4AndTheButton) {
         EXPECT_NE(params.dialog, 0u) << "the dialog filled in its handle";
     }
     EXPECT_EQ(LogosShown() - logosBefore, 0) << "the About box is no logo and does not close by itself";
+}
+
+// The mouse wheel scrolls every console as the arrow keys do, three lines a notch.
+TEST_F(MainWindowTest, TheWheelScrollsEveryConsole) {
+    uitest::FillDefinitions();
+    uitest::AddManyLines(60);
+    for (int i = 0; i < 100; ++i) {
+        std::string line = "line ";
+        line += std::to_string(i);
+        WriteLogLine(line.c_str());
+    }
+    SizeClient(600, 300);
+    for (ConsoleKind console : {ConsoleKind::Log, ConsoleKind::Status, ConsoleKind::Running}) {
+        SCOPED_TRACE(IdentityOf(console).title);
+        Main().Command(IdentityOf(console).toggleCommand);
+        Pump();
+        ConsoleClient* client = Main().ConsoleClientOf(console);
+        ASSERT_NE(client, nullptr);
+        client->Repaint();
+        ASSERT_LT(client->LinesThatFit() + 10, static_cast<int32_t>(client->Lines().size()));
+        client->VerticalScroll(SB_SLIDERPOSITION, 11);   // top line 10
+        client->Repaint();
+        ASSERT_EQ(client->TopLine(), 10);
+        QWidget* text = client->childAt(client->rect().center());
+        ASSERT_NE(text, nullptr);
+        auto turn = [&](int eighths) {
+            const QPointF at(text->width() / 2.0, text->height() / 2.0);
+            QWheelEvent wheel(at, text->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(text, &wheel);
+            client->Repaint();
+        };
+        turn(-120);   // one notch towards the user: down
+        EXPECT_EQ(client->TopLine(), 13);
+        turn(240);    // two notches up
+        EXPECT_EQ(client->TopLine(), 7);
+        turn(-20);    // part of a notch scrolls nothing yet ...
+        EXPECT_EQ(client->TopLine(), 7);
+        turn(-20);    // ... until it makes up a line
+        EXPECT_EQ(client->TopLine(), 8);
+        Main().Command(IdentityOf(console).toggleCommand);
+        Pump();
+    }
+}
+
+// F1 while a menu item is highlighted shows that item's panel and closes the menu; the table
+// holds every item of the menu bar.
+TEST_F(MainWindowTest, F1OnAHighlightedMenuItemShowsThatItemsPanel) {
+    const struct {
+        int id;
+        int panel;
+    } kPanels[] = {
+        {CMD_LOG_FILE, 1178},           {CMD_LOG_COMMENT, 1179},       {CMD_HOLIDAYS, 1184},
+        {CMD_EVENTS, 1186},             {CMD_SCHEDULE_TASK, 1119},     {CMD_JOB_QUEUES, 1111},
+        {CMD_QUEUE_CONTROL, 1112},      {CMD_SYSTEM_CONFIGURATION, 1140},
+        {CMD_REPORT_HOLIDAYS, 1183},    {CMD_REPORT_EVENTS, 1185},     {CMD_REPORT_TASKS, 1174},
+        {CMD_REPORT_JOB_QUEUES, 1157},  {CMD_TILE, 1108},              {CMD_LOG_CONSOLE, 1105},
+        {CMD_STATUS_CONSOLE, 1106},     {CMD_RUNNING_CONSOLE, 1107},   {CMD_SET_CONSOLE_FONT, 1109},
+        {CMD_SIGNAL_EVENT, 1177},       {CMD_RESET_EVENT, 1151},       {CMD_SIGNAL_TASK, 1152},
+        {CMD_RESET_TASK, 1153},         {CMD_SIGNAL_TASK_EVENT_LINK, 1154},
+        {CMD_RESET_TASK_EVENT_LINK, 1155},
+        // The Help menu's items have the panel on using help; About the main window's.
+        {CMD_HELP_FOR_HELP, 0},         {CMD_EXTENDED_HELP, 0},        {CMD_KEYS_HELP, 0},
+        {CMD_HELP_INDEX, 0},            {CMD_ABOUT, 1110},
+    };
+    // The menu bar's submenus are named by their ids.
+    std::vector<QMenu*> menus;
+    for (int id : {MENU_FILE, MENU_EDIT, MENU_REPORTS, MENU_CONSOLE, MENU_SIGNAL_EVENTS, MENU_HELP}) {
+        menus.push_back(Main().findChild<QMenu*>(QString::number(id)));
+        ASSERT_NE(menus.back(), nullptr) << id;
+    }
+    int items = 0;
+    for (QMenu* menu : menus) {
+        for (QAction* action : menu->actions()) items += action->isSeparator() ? 0 : 1;
+    }
+    EXPECT_EQ(items, static_cast<int>(std::size(kPanels)));
+    for (const auto& row : kPanels) {
+        SCOPED_TRACE(row.id);
+        QAction* item = Main().MenuItem(row.id);
+        ASSERT_NE(item, nullptr);
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : menus) {
+            if (candidate->actions().contains(item)) menu = candidate;
+        }
+        ASSERT_NE(menu, nullptr);
+        menu->popup(Main().mapToGlobal(QPoint(20, 20)));
+        Pump();
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_F1);
+        EXPECT_EQ(DisplayedHelpPanel(), row.panel);
+        EXPECT_FALSE(menu->isVisible());
+        CloseHelpViewer();
+    }
+}
+
+// A report that no editor can show says where it was written, in a box and in the log.
+TEST_F(MainWindowTest, AReportNoEditorCanShowSaysWhereItWasWritten) {
+    const std::string path = ws_.File("HOLIDAY.RPT");
+    boxes_.AnswerEditor(kEditorNoProgram);
+    ASSERT_EQ(WriteHolidayReport(path), 0);
+    EXPECT_EQ(boxes_.EditedFiles(), std::vector<std::string>{path});
+    const std::string text = "The report was written to " + path +
+                             ". No editor could be started to show it (set VISUAL or EDITOR, or install xdg-open).";
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].title, "QEL Warning");
+    EXPECT_EQ(boxes_.Boxes()[0].text, text);
+    EXPECT_EQ(LastLogText(), text);
+    EXPECT_TRUE(qeltest::ReadText(path).find("Defined Holidays") != std::string::npos);
+    // An editor that starts says nothing more.
+    boxes_.AnswerEditor(0);
+    ASSERT_EQ(WriteHolidayReport(path), 0);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
 }

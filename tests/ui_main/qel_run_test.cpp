@@ -1,10 +1,12 @@
 // The whole scheduler in this process with the real windows: the consoles open at the last
-// exit reopen at start, and Exit answered Yes keeps their places for the next start.
+// exit reopen at start, Exit answered Yes keeps their places for the next start, and a start
+// refused for its runtime directory says why in its box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,4 +102,27 @@ TEST(QelWithConsoles, ConsolesReopenAtStartAndExitKeepsTheirPlaces) {
         const int32_t* slot = &stored[(i + 1) * 4];
         EXPECT_EQ((ConsoleRect{slot[0], slot[1], slot[2], slot[3]}), tiled[i]) << "console " << i;
     }
+}
+
+// A start from the desktop shows no standard error: the box of a refused runtime directory
+// carries the reason in words beneath the report.
+TEST(QelStartBox, ARuntimeDirectoryOpenToOthersIsSaidInTheBox) {
+    qeltest::Workspace ws;
+    ASSERT_EQ(chmod(ws.runtimeDir().c_str(), 0755), 0);
+    setenv("QEL_RUNTIME_DIR", ws.runtimeDir().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", ws.configDir().c_str(), 1);
+    ASSERT_EQ(chdir(ws.dir().c_str()), 0);
+    ScriptedPmServices boxes;
+    SteppedPort port([] {});
+    char program[] = "qel";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(QelMain(1, argv, port), QEL_EXIT_SEMAPHORES);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const BoxRequest box = boxes.Boxes()[0];
+    EXPECT_EQ(box.title, "QEL Error");
+    EXPECT_EQ(box.text.rfind("Error Creating Semaphore. RC: ", 0), 0u) << box.text;
+    std::string reason = "\nThe runtime directory ";
+    reason.append(ws.runtimeDir()).append(" is open to group or others (mode 0755); it is refused. Use mode 0700.");
+    EXPECT_NE(box.text.find(reason), std::string::npos) << box.text;
+    EXPECT_TRUE(qeltest::ReadText(ws.File("QEL.LOG")).empty());   // the start ended before the log
 }

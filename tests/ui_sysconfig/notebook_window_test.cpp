@@ -106,6 +106,16 @@ TEST_F(SystemConfigTest, DefaultAndUndoGoToThePageOnTop) {
     TurnTo(DLG_RESTART);
     NotebookPage* timers = TurnTo(DLG_TIMERS);
     ASSERT_NE(timers, nullptr);
+    // Default asks first, No being its default answer: No (or Enter) changes nothing.
+    window_->Command(CMD_NOTEBOOK_DEFAULT);
+    QApplication::processEvents();
+    ASSERT_EQ(pm_.Boxes().size(), 1u);
+    EXPECT_EQ(pm_.Boxes()[0].text,
+              "Show the default settings on this page? They are saved when you leave the page or close the notebook; "
+              "Undo Changes takes them back until then.");
+    EXPECT_EQ(pm_.Boxes()[0].defaultButton, 2);
+    EXPECT_EQ(timers->ControlText(ID_CLOCK_CHECK_FIELD), "4:00");
+    pm_.AnswerBox(kBoxYes);
     window_->Command(CMD_NOTEBOOK_DEFAULT);
     EXPECT_EQ(timers->ControlText(ID_CLOCK_CHECK_FIELD), "4:00");   // posted, not taken yet
     QApplication::processEvents();
@@ -116,6 +126,7 @@ TEST_F(SystemConfigTest, DefaultAndUndoGoToThePageOnTop) {
     EXPECT_EQ(timers->ControlText(ID_CLOCK_CHECK_FIELD), "4:00");
     Save();   // Undo cleared every flag: nothing is written
     EXPECT_EQ(StoredUlong("CLOCK CHECK"), -1);
+    pm_.AnswerBox(kBoxYes);
     window_->Command(CMD_NOTEBOOK_DEFAULT);
     QApplication::processEvents();
     Save();   // Default set every flag

@@ -68,11 +68,14 @@ TEST_F(SystemConfigTest, SavedBytesKeepTheBitsThePageDoesNotOwn) {
         ASSERT_NE(page, nullptr);
         page->Command(CMD_UNDO_CHANGES);   // shows the stored byte
         if (row.action == kDefault) {
+            pm_.AnswerBox(kBoxYes);   // the question before Default
             page->Command(CMD_NOTEBOOK_DEFAULT);
         } else {
             ASSERT_EQ(page->ClickControl(row.action), 0);
         }
-        pm_.AnswerBox(kBoxNo);   // the log-size question of a Default on Preferences II
+        if (row.action == kDefault && row.page == DLG_PREFERENCES_2) {
+            pm_.AnswerBox(kBoxNo);   // the log-size question of a Default on Preferences II
+        }
         Save();
         EXPECT_EQ(StoredByte(row.key), row.written);
         EXPECT_EQ(*row.live, row.written);
@@ -163,36 +166,21 @@ TEST_F(SystemConfigTest, LogSizeAnsweredNoKeepsTheLogAndAsksAgain) {
     EXPECT_EQ(gLogSize, 3u);
 }
 
-// Esc closes the notebook as its Close does; with changes pending on Preferences II it asks
-// first: No keeps the notebook open with them, Yes closes it without saving them.
-TEST_F(SystemConfigTest, EscWithChangesPendingAsksBeforeItCloses) {
-    const std::string question =
-        "You have made changes to either the on-line log size or at least one preference, do you really want to exit "
-        "with out saving?";
+// One save rule for the whole notebook: leaving a page saves it, and Esc closes the notebook
+// as its Close does, saving the pending changes of the page on top without a question.
+TEST_F(SystemConfigTest, EscSavesThePendingChangesAsCloseDoes) {
     MainWindowStandIn main;
     SetMainWindowHandle(main.Handle());
     NotebookPage* page = TurnTo(DLG_PREFERENCES_2);
     ASSERT_EQ(page->ClickControl(ID_IGNORE_NO_RESET), 0);
-    pm_.AnswerBox(kBoxNo);
     QTest::keyClick(page->ControlById(ID_IGNORE_NO_RESET), Qt::Key_Escape);
-    ASSERT_EQ(pm_.Boxes().size(), 1u);
-    EXPECT_EQ(pm_.Boxes().back().text, question);
-    EXPECT_TRUE(main.received.empty());
-    EXPECT_TRUE(page->IsChecked(ID_IGNORE_NO_RESET));   // still pending
-    pm_.AnswerBox(kBoxYes);
-    QTest::keyClick(page->ControlById(ID_IGNORE_NO_RESET), Qt::Key_Escape);
-    ASSERT_EQ(pm_.Boxes().size(), 2u);
-    EXPECT_EQ(pm_.Boxes().back().text, question);
+    EXPECT_TRUE(pm_.Boxes().empty());
     ASSERT_EQ(main.received.size(), 1u);
     EXPECT_EQ(main.received[0].msg, UM_CLOSE_NOTEBOOK);
     EXPECT_EQ(main.received[0].mp1, 545u);
-    EXPECT_EQ(gRestart, kDefaultRestart);
-    EXPECT_EQ(StoredByte("RESTART"), -1);   // nothing was saved
-    // Nothing pending: Esc closes at once, as Close does.
-    main.received.clear();
-    page->Command(kDialogAcceleratorCommand);
-    EXPECT_EQ(pm_.Boxes().size(), 2u);
-    EXPECT_EQ(main.received.size(), 1u);
+    EXPECT_EQ(gRestart & BLOCKED_QUEUE_MASK, BLOCKED_QUEUE_IGNORE_NO_RESET);
+    EXPECT_EQ(StoredByte("RESTART"), gRestart);
+    EXPECT_EQ(LogTexts(), (Texts{"Preferences II modified"}));
     SetMainWindowHandle(0);
 }
 

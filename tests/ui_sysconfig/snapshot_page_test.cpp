@@ -24,6 +24,7 @@ TEST_F(SystemConfigTest, DefaultThenSaveWritesTheDefaultNamesAndAppend) {
     NotebookPage* page = TurnTo(DLG_SNAPSHOT);
     EXPECT_EQ(page->ControlText(ID_LOG_SNAPSHOT_FIELD), "/tmp/old.log.snp");
     EXPECT_TRUE(page->IsChecked(ID_REPLACE_SNAPSHOTS));
+    pm_.AnswerBox(kBoxYes);   // the question before Default
     page->Command(CMD_NOTEBOOK_DEFAULT);
     Save();
     EXPECT_EQ(StoredString("SNAPSHOT FILE - LOG"), "QELLOG.SNP");

@@ -1,6 +1,7 @@
 // The Schedule Task notebook driven by control id: New, Save, Copy, Delete, Undo, Close, the
 // page ring and ValidateTask.
 #include <QCoreApplication>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -15,6 +16,7 @@
 #include "engine/store/data_file.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
+#include "tests/support/test_kit.h"
 #include "tests/ui_task_notebook/notebook_fixture.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_commands.h"
@@ -202,6 +204,43 @@ TEST_F(ScheduleTask, DeleteRefusedForAWatchedTaskAndTheLastLeadsToNew) {
     EXPECT_EQ(w->TopDialog(), DLG_TASK_NAMES);
     EXPECT_TRUE(w->EditState().EditingOwnRecord());
     EXPECT_EQ(PageOf(DLG_TASK_NAMES)->ControlText(ID_TASK_NAME), "-- New --");
+    // The title names the record shown, the new one, not the task that was deleted.
+    EXPECT_EQ(w->window()->windowTitle().toStdString(), "Schedule Task  - -- New -- (--New--)");
+}
+
+// Typing on a new record replaces its name: the new-record text is selected when the name
+// field gets the focus. A key the full field refuses is said on the status line, with the alarm.
+TEST_F(ScheduleTask, TheNewRecordTextIsSelectedAndAFullNameIsSaid) {
+    gParms |= PARMS_ALARM;
+    ScheduleTaskWindow* w = Open();
+    Pump();
+    ASSERT_EQ(w->TopDialog(), DLG_TASK_NAMES);
+    w->window()->show();
+    w->window()->activateWindow();
+    Pump();
+    auto* name = PageOf(DLG_TASK_NAMES)->ControlAs<QLineEdit>(ID_TASK_NAME);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(qeltest::WaitUntil([&] { Pump(); return name->hasFocus(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(name->selectedText().toStdString(), "-- New --");
+    QTest::keyClicks(name, "Nightly");
+    EXPECT_EQ(name->text().toStdString(), "Nightly");
+    EXPECT_NE(w->NotebookControl()->StatusLineText().toStdString(), "Names are at most 12 characters.");
+
+    QTest::keyClicks(name, "BackupJob");
+    EXPECT_EQ(name->text().toStdString(), "NightlyBacku");
+    EXPECT_EQ(w->NotebookControl()->StatusLineText().toStdString(), "Names are at most 12 characters.");
+    ASSERT_FALSE(services_->Alarms().empty());
+    EXPECT_EQ(services_->Alarms().back(), AlarmKind::Error);
+    // The next edit brings the page's own status text back.
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(w->NotebookControl()->StatusLineText().toStdString(), "Edit Task Details");
+
+    // Back on the page later, a name of the user's own is not selected.
+    Turn(DLG_TASK_MONTHS);
+    Turn(DLG_TASK_NAMES);
+    Pump();
+    EXPECT_EQ(name->text().toStdString(), "NightlyBack");
+    EXPECT_TRUE(name->selectedText().isEmpty());
 }
 
 TEST_F(ScheduleTask, CloseWhileModifiedAsksAndAnAbandonedEditIsUndone) {

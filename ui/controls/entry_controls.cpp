@@ -202,9 +202,12 @@ void ValDate::ShiftByDays(int16_t days) {
     char date[kValDateLength + 1] = {};
     const std::string current = text().left(kValDateLength).toStdString();
     std::memcpy(date, current.data(), current.size() < kValDateLength ? current.size() : kValDateLength);
+    // A date shown day first (the INTL option) is shifted in the stored form and shown back so.
+    const bool dayFirst = ConvertInternationalDate(date) == 1;
     if (ShiftDate(date, sizeof date, days) < 0) {
         return;   // not a date: the dialog says so when it reads the field
     }
+    if (dayFirst && ConvertDateFormat(date, DATE_STYLE_USA, DATE_STYLE_EUR) != 1) return;
     setText(QString::fromLatin1(date));
     SelectPosition(position);
 }

@@ -41,7 +41,8 @@ private:
     bool IntegerFieldWndProc(QKeyEvent* event);
 };
 
-// VALDATE: the selection always stands on one digit. A digit overwrites it and the selection
+// VALDATE: the selection always stands on one digit. The date reads MM/DD/YYYY, or DD.MM.YYYY
+// when its dialog shows dates day first (the INTL option). A digit overwrites it and the selection
 // moves to the next digit, over the separators, from the last year digit back to the first
 // month digit; Backspace and Left move one digit back (from the first month digit to the last
 // year digit); "+" and "-" move the date one day later or earlier; Space, Delete and every

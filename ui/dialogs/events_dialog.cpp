@@ -34,6 +34,7 @@
 #include "resources/string_table.h"
 #include "ui/controls/entry_controls.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/controls/questions.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/event_form.h"
 #include "ui/dialogs/list_edit_dialog.h"
@@ -195,6 +196,9 @@ void EventsDlgProc::BuildControls() {
 
     auto* attributeBox = new QGroupBox("Event Attributes", this);
     RegisterControl(410, attributeBox);
+    // The attributes of the types share the rows of the box: a type shows only its own, and
+    // the box keeps the size of the largest, so nothing above or below it moves when the type
+    // changes.
     auto* attributes = new QGridLayout(attributeBox);
     attributes->addWidget(label(kFileLabel, "Full File Name (Including Path):"), 0, 0, 1, 4);
     attributes->addWidget(line(kFileName), 1, 0, 1, 8);
@@ -207,23 +211,35 @@ void EventsDlgProc::BuildControls() {
     attributes->addWidget(radio(OPEN_FOR_WRITE, "Write"), 3, 4);
     attributes->addWidget(radio(OPEN_FOR_BOTH, "Both"), 3, 5);
     attributes->addWidget(radio(OPEN_FOR_NONE, "None"), 3, 6);
-    attributes->addWidget(label(kLowLabel, "Minimum Return Code"), 4, 0, 1, 2);
-    attributes->addWidget(integerField(kLowCode), 4, 2);
-    attributes->addWidget(label(kHighLabel, "Maximum Return Code"), 5, 0, 1, 2);
-    attributes->addWidget(integerField(kHighCode), 5, 2);
-    attributes->addWidget(label(kBaseLabel, "Base Date and Time: "), 6, 0, 1, 2);
-    attributes->addWidget(spin(kBaseMonth, 1, 12, 2), 6, 2);
-    attributes->addWidget(spin(kBaseDay, 1, 31, 2), 6, 3);
-    attributes->addWidget(spin(kBaseYear, kFirstYear, kLastYear, 4), 6, 4);
-    attributes->addWidget(spin(kBaseHours, 0, 23, 2), 6, 5);
-    attributes->addWidget(spin(kBaseMinutes, 0, 59, 2), 6, 6);
-    attributes->addWidget(spin(kBaseSeconds, 0, 59, 2), 6, 7);
+    attributes->addWidget(label(kLowLabel, "Minimum Return Code"), 0, 0, 1, 2);
+    attributes->addWidget(integerField(kLowCode), 0, 2);
+    attributes->addWidget(label(kHighLabel, "Maximum Return Code"), 1, 0, 1, 2);
+    attributes->addWidget(integerField(kHighCode), 1, 2);
+    attributes->addWidget(label(kBaseLabel, "Base Date and Time: "), 0, 0, 1, 2);
+    attributes->addWidget(spin(kBaseMonth, 1, 12, 2), 0, 2);
+    attributes->addWidget(spin(kBaseDay, 1, 31, 2), 0, 3);
+    attributes->addWidget(spin(kBaseYear, kFirstYear, kLastYear, 4), 0, 4);
+    attributes->addWidget(spin(kBaseHours, 0, 23, 2), 0, 5);
+    attributes->addWidget(spin(kBaseMinutes, 0, 59, 2), 0, 6);
+    attributes->addWidget(spin(kBaseSeconds, 0, 59, 2), 0, 7);
     QStringList units;
     for (int text : kUnitTexts) units << QString::fromStdString(QelString(text));
-    attributes->addWidget(label(kPeriodLabel, "Set once every:"), 7, 0, 1, 2);
-    attributes->addWidget(spin(kPeriodCount, 1, 999, 3), 7, 2);
-    attributes->addWidget(spin(kPeriodUnit, 0, 4, 0, units), 7, 3, 1, 2);
-    attributes->setRowStretch(8, 1);
+    attributes->addWidget(label(kPeriodLabel, "Set once every:"), 1, 0, 1, 2);
+    attributes->addWidget(spin(kPeriodCount, 1, 999, 3), 1, 2);
+    attributes->addWidget(spin(kPeriodUnit, 0, 4, 0, units), 1, 3, 1, 2);
+    auto keepPlace = [this](const auto& group) {
+        for (int id : group) {
+            QWidget* control = ControlById(id);
+            QSizePolicy policy = control->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            control->setSizePolicy(policy);
+        }
+    };
+    keepPlace(kFileControls);
+    keepPlace(kCodeControls);
+    keepPlace(kModificationControls);
+    keepPlace(kPeriodicControls);
+    attributes->setRowStretch(4, 1);
 
     // The day of the base date never passes the end of its month.
     for (int id : {kBaseMonth, kBaseYear}) {
@@ -455,7 +471,7 @@ bool EventsDlgProc::ConfirmAction() {
         if (!addMode_ && SelectedEvent() == nullptr) return false;
     }
     return addMode_ || (gParms & PARMS_WARN_ON_EDIT) == 0 ||
-           ShowMessageBox(MSG_WARNING, "Are you sure you want these changes?", MB_YESNO) == MBID_YES;
+           AskQuestion("Are you sure you want these changes?") == MBID_YES;
 }
 
 EventFields EventsDlgProc::ReadFields() const {
@@ -498,7 +514,7 @@ bool EventsDlgProc::AcceptFields(const EventFields& fields) {
     FormProblem problem = CheckFields(fields, false);
     if (problem.question) {
         FocusControl(ControlOf(problem.focus));
-        if (ShowMessageBox(MSG_WARNING, problem.message, MB_YESNO) == MBID_NO) return false;
+        if (AskQuestion(problem.message) == MBID_NO) return false;
         problem = CheckFields(fields, true);
     }
     if (problem.message == nullptr) return true;
@@ -580,20 +596,21 @@ void EventsDlgProc::ReportTimerNotStarted(const std::string& name) {
 
 void EventsDlgProc::Delete() {
     bool hasLinks = false;
+    std::string name;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         const EventNode* event = addMode_ ? nullptr : SelectedEvent();
         if (event == nullptr) return;
         hasLinks = event->firstLink != nullptr;
+        name = std::string(FieldText(event->rec.name));
     }
     if ((gParms & PARMS_WARN_ON_DELETE) != 0 &&
-        ShowMessageBox(MSG_WARNING, "Are you sure you want to delete this event?", MB_YESNO) != MBID_YES) {
+        AskQuestionAbout("Are you sure you want to delete this event?", name) != MBID_YES) {
         return;
     }
-    if (hasLinks && ShowMessageBox(MSG_WARNING,
-                                   "This event has tasks that are dependent upon it. Deleting it wil remove these "
-                                   "dependencies. Delete anyway?",
-                                   MB_YESNO) != MBID_YES) {
+    if (hasLinks && AskQuestionAbout("This event has tasks that are dependent upon it. Deleting it wil remove these "
+                                     "dependencies. Delete anyway?",
+                                     name) != MBID_YES) {
         return;
     }
 

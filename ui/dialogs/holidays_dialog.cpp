@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "engine/calendar/date_text.h"
+#include "engine/calendar/shown_dates.h"
 #include "engine/log/console_lines.h"
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
@@ -28,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/pm/help.h"
 #include "ui/controls/entry_controls.h"
+#include "ui/controls/questions.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/list_edit_dialog.h"
 
@@ -47,11 +49,27 @@ bool IsHolidayListed(const HolidayNode* holiday) {
 
 std::string HolidayListLine(const HolidayNode& holiday) {
     char line[64];
-    std::snprintf(line, sizeof line, "%10.10s %32.32s %4.4s", std::string(holiday.rec.date, HOLIDAY_DATE_SIZE).c_str(),
+    const std::string date = ShownDateText(std::string_view(holiday.rec.date, HOLIDAY_DATE_SIZE), gIntlDates);
+    std::snprintf(line, sizeof line, "%10.10s %32.32s %4.4s", date.c_str(),
                   std::string(holiday.rec.name, HOLIDAY_NAME_SIZE).c_str(),
-                  std::string(holiday.rec.weekday, HOLIDAY_WEEKDAY_SIZE).c_str());
+                  std::string(HolidayWeekdayShown(holiday.rec)).c_str());
     return line;
 }
+
+namespace {
+
+// The order of the list: by the stored MM/DD/YYYY text, month, then day, then year, whatever
+// form the lines show.
+std::string HolidaySortKey(const HolidayNode& holiday) {
+    return std::string(holiday.rec.date, HOLIDAY_DATE_SIZE) + std::string(holiday.rec.name, HOLIDAY_NAME_SIZE);
+}
+
+// The weekday field: empty for a holiday of every year.
+std::string WeekdayFieldText(const HolidayRecord& rec) {
+    return IsYearlyHoliday(rec) ? std::string() : std::string(rec.weekday, HOLIDAY_WEEKDAY_SIZE);
+}
+
+}  // namespace
 
 HolidaysDlgProc::HolidaysDlgProc(QWidget* parent) : QelDialog(parent) {
     setWindowTitle(kTitle);
@@ -103,7 +121,7 @@ void HolidaysDlgProc::InitDialog() {
     SetTextLimit(kName, HOLIDAY_NAME_SIZE);
 
     char stamp[kStampBufferSize];
-    FormatDateTime(QueryDateTime(), stamp, sizeof stamp, DATE_MODE_LONG_YEAR, false);
+    FormatDateTime(QueryDateTime(), stamp, sizeof stamp, DATE_MODE_LONG_YEAR, gIntlDates);
     today_.assign(stamp, strnlen(stamp, HOLIDAY_DATE_SIZE));
 
     bool any = false;
@@ -129,9 +147,17 @@ void HolidaysDlgProc::InitDialog() {
 
 void HolidaysDlgProc::ListHolidays() {
     ListClear(kList);
-    for (HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) {
-        ListInsertSorted(kList, HolidayListLine(*holiday), reinterpret_cast<uintptr_t>(holiday));
+    for (HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) InsertLine(holiday);
+}
+
+int HolidaysDlgProc::InsertLine(HolidayNode* holiday) {
+    const std::string key = HolidaySortKey(*holiday);
+    int index = 0;
+    for (const int count = ListCount(kList); index < count; ++index) {
+        const auto* listed = reinterpret_cast<const HolidayNode*>(ListItemHandle(kList, index));
+        if (listed != nullptr && key < HolidaySortKey(*listed)) break;
     }
+    return ListInsert(kList, HolidayListLine(*holiday), reinterpret_cast<uintptr_t>(holiday), index);
 }
 
 void HolidaysDlgProc::ShowCount() {
@@ -155,9 +181,9 @@ void HolidaysDlgProc::ShowSelected() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     const HolidayNode* holiday = SelectedHoliday();
     if (holiday == nullptr) return;
-    SetControlText(kDate, std::string_view(holiday->rec.date, HOLIDAY_DATE_SIZE));
+    SetControlText(kDate, ShownDateText(std::string_view(holiday->rec.date, HOLIDAY_DATE_SIZE), gIntlDates));
     SetControlText(kName, PaddedText(holiday->rec.name));
-    SetControlText(kWeekday, std::string_view(holiday->rec.weekday, HOLIDAY_WEEKDAY_SIZE));
+    SetControlText(kWeekday, WeekdayFieldText(holiday->rec));
 }
 
 void HolidaysDlgProc::ClearForm() {
@@ -197,10 +223,11 @@ void HolidaysDlgProc::Action() {
         if (SelectedHoliday() == nullptr) return;
     }
     if (!addMode_ && (gParms & PARMS_WARN_ON_EDIT) != 0 &&
-        ShowMessageBox(MSG_WARNING, "Are you sure you want these changes?", MB_YESNO) != MBID_YES) {
+        AskQuestion("Are you sure you want these changes?") != MBID_YES) {
         return;
     }
-    const std::string date = ControlText(kDate).substr(0, HOLIDAY_DATE_SIZE);
+    // The date as it is stored (typed DD.MM.YYYY with the INTL option, MM/DD/YYYY always).
+    const std::string date = StoredDateText(ControlText(kDate).substr(0, HOLIDAY_DATE_SIZE));
     const int32_t weekday =
         date.size() == HOLIDAY_DATE_SIZE ? DayOfWeekOfDate(date.c_str(), date.size() + 1) : DATE_BAD_LENGTH;
     if (weekday < 0 || weekday > 6) {
@@ -221,12 +248,11 @@ void HolidaysDlgProc::Action() {
             return;
         }
     }
-    SetControlText(kWeekday, kWeekdays[weekday]);
-
     HolidayRecord rec{};
     std::memcpy(rec.date, date.data(), HOLIDAY_DATE_SIZE);
     SetPaddedText(rec.name, name);
     std::memcpy(rec.weekday, kWeekdays[weekday], HOLIDAY_WEEKDAY_SIZE);
+    SetControlText(kWeekday, WeekdayFieldText(rec));
     HolidayNode* holiday = selected;
     const int32_t rc =
         addMode_ ? AddHolidayDefinition(rec, ChangeSource::Dialog, &holiday) : ModifyHolidayDefinition(selected, rec);
@@ -240,7 +266,7 @@ void HolidaysDlgProc::Action() {
         ListDelete(kList, ListSelectedIndex(kList));
         FocusControl(kList);
     }
-    const int line = ListInsertSorted(kList, HolidayListLine(*holiday), reinterpret_cast<uintptr_t>(holiday));
+    const int line = InsertLine(holiday);
     hold.unlock();
 
     ListSelect(kList, -1);
@@ -252,12 +278,16 @@ void HolidaysDlgProc::Action() {
 }
 
 void HolidaysDlgProc::Delete() {
+    std::string named;
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-        if (addMode_ || SelectedHoliday() == nullptr) return;
+        const HolidayNode* holiday = addMode_ ? nullptr : SelectedHoliday();
+        if (holiday == nullptr) return;
+        named = ShownDateText(std::string_view(holiday->rec.date, HOLIDAY_DATE_SIZE), gIntlDates);
+        named.append(" ").append(PaddedText(holiday->rec.name));
     }
     if ((gParms & PARMS_WARN_ON_DELETE) != 0 &&
-        ShowMessageBox(MSG_WARNING, "Are you sure you want to delete this holiday?", MB_YESNO) != MBID_YES) {
+        AskQuestionAbout("Are you sure you want to delete this holiday?", named) != MBID_YES) {
         return;
     }
     std::unique_lock<std::recursive_mutex> hold(gEngineLock);

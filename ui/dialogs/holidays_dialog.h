@@ -34,7 +34,7 @@ public:
     explicit HolidaysDlgProc(QWidget* parent = nullptr);
 
     bool InAddMode() const { return addMode_; }
-    // Today's date, MM/DD/YYYY, as the dialog read it when it opened.
+    // Today's date as the dialog read it when it opened: MM/DD/YYYY, DD.MM.YYYY with INTL.
     const std::string& Today() const { return today_; }
 
 protected:
@@ -43,6 +43,8 @@ protected:
 private:
     void InitDialog();
     void ListHolidays();
+    // Inserts the holiday's line in the list's order and returns its index.
+    int InsertLine(HolidayNode* holiday);
     void ShowCount();
     void SetMode(bool add);
     void ShowSelected();

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { client_->Paint(this); }
+    // The wheel over the lines scrolls them, whoever sent the event.
+    void wheelEvent(QWheelEvent* event) override { client_->wheelEvent(event); }
 
 private:
     ConsoleClient* client_;
@@ -182,6 +185,8 @@ ConsoleClient::ConsoleClient(ConsoleKind console, ConsoleFrame* frame, ConsoleHo
     };
     vertical_->setTracking(false);
     horizontal_->setTracking(false);
+    vertical_->installEventFilter(this);
+    horizontal_->installEventFilter(this);
     connect(vertical_, &QAbstractSlider::actionTriggered, this,
             [this, scrollAction](int action) { VerticalScroll(scrollAction(action, true), vertical_->sliderPosition()); });
     connect(horizontal_, &QAbstractSlider::actionTriggered, this, [this, scrollAction](int action) {
@@ -369,6 +374,29 @@ uintptr_t ConsoleClient::UserMessageReceived(const UserMessage& message) {
         return 0;
     default: return 0;
     }
+}
+
+void ConsoleClient::wheelEvent(QWheelEvent* event) {
+    constexpr int kNotch = 120;        // the wheel's unit of a notch, in eighths of a degree
+    constexpr int kLinesPerNotch = 3;
+    constexpr int kEighthsPerLine = kNotch / kLinesPerNotch;
+    // A wheel turned with Alt, or tilted, scrolls sideways.
+    QPoint delta = event->angleDelta();
+    if ((event->modifiers() & Qt::AltModifier) != 0 && delta.x() == 0) delta = QPoint(delta.y(), 0);
+    wheelRest_ += delta;
+    for (; wheelRest_.y() >= kEighthsPerLine; wheelRest_.ry() -= kEighthsPerLine) VerticalScroll(SB_LINEUP);
+    for (; wheelRest_.y() <= -kEighthsPerLine; wheelRest_.ry() += kEighthsPerLine) VerticalScroll(SB_LINEDOWN);
+    for (; wheelRest_.x() >= kEighthsPerLine; wheelRest_.rx() -= kEighthsPerLine) HorizontalScroll(SB_LINELEFT);
+    for (; wheelRest_.x() <= -kEighthsPerLine; wheelRest_.rx() += kEighthsPerLine) HorizontalScroll(SB_LINERIGHT);
+    event->accept();
+}
+
+bool ConsoleClient::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == vertical_ || watched == horizontal_) && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleClient::keyPressEvent(QKeyEvent* event) {

@@ -106,6 +106,10 @@ protected:
     void ControlNotified(int id, int code) override;
     uintptr_t UserMessageReceived(const UserMessage& message) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The mouse wheel scrolls the lines as the arrow keys do, three lines a notch.
+    void wheelEvent(QWheelEvent* event) override;
+    // A wheel over a scroll bar scrolls the same way.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ConsoleText;
@@ -120,4 +124,6 @@ private:
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool restoring_ = false;
+    // The part of a notch that a fine-grained wheel has turned and that has not scrolled yet.
+    QPoint wheelRest_;
 };

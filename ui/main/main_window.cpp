@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -57,46 +59,48 @@ constexpr int kCmdExitConfirmed = 0x8020;
 
 MainWindow* gMainWindowInstance = nullptr;
 
-// One item of the menu bar: its submenu, id, text (with "~" before the mnemonic), key and
-// whether a separator stands before it.
+// One item of the menu bar: its submenu, id, text (with "~" before the mnemonic), key,
+// whether a separator stands before it, and the help panel that F1 shows while the item is
+// highlighted.
 struct MenuEntry {
     int menu;
     int id;
     const char* text;
     QKeyCombination key;
     bool separatorBefore;
+    int helpPanel;
 };
 
 constexpr QKeyCombination kNoKey{};
 
 const MenuEntry kMenuEntries[] = {
-    {MENU_FILE, CMD_LOG_FILE, "Log ~File...", Qt::ALT | Qt::Key_F, false},
-    {MENU_FILE, CMD_LOG_COMMENT, "Log ~Comment...", Qt::ALT | Qt::Key_C, false},
-    {MENU_EDIT, CMD_HOLIDAYS, "~Holidays...", Qt::CTRL | Qt::Key_H, false},
-    {MENU_EDIT, CMD_EVENTS, "~Events...", Qt::CTRL | Qt::Key_E, false},
-    {MENU_EDIT, CMD_SCHEDULE_TASK, "Ta~sks...", Qt::CTRL | Qt::Key_T, false},
-    {MENU_EDIT, CMD_JOB_QUEUES, "Job ~Queues...", Qt::CTRL | Qt::Key_Q, false},
-    {MENU_EDIT, CMD_QUEUE_CONTROL, "Queue Contro~l...", Qt::CTRL | Qt::Key_L, true},
-    {MENU_EDIT, CMD_SYSTEM_CONFIGURATION, "System ~Configuration...", Qt::CTRL | Qt::Key_C, true},
-    {MENU_REPORTS, CMD_REPORT_HOLIDAYS, "~Holidays", Qt::ALT | Qt::Key_H, false},
-    {MENU_REPORTS, CMD_REPORT_EVENTS, "~Events", Qt::ALT | Qt::Key_E, false},
-    {MENU_REPORTS, CMD_REPORT_TASKS, "Tas~ks", Qt::ALT | Qt::Key_K, false},
-    {MENU_REPORTS, CMD_REPORT_JOB_QUEUES, "Job ~Queues", Qt::ALT | Qt::Key_Q, false},
-    {MENU_CONSOLE, CMD_TILE, "~Tile", Qt::ALT | Qt::Key_T, false},
-    {MENU_CONSOLE, CMD_LOG_CONSOLE, "~Log", Qt::ALT | Qt::Key_L, true},
-    {MENU_CONSOLE, CMD_STATUS_CONSOLE, "~Status", Qt::ALT | Qt::Key_S, false},
-    {MENU_CONSOLE, CMD_RUNNING_CONSOLE, "~Running Tasks", Qt::ALT | Qt::Key_R, false},
-    {MENU_CONSOLE, CMD_SET_CONSOLE_FONT, "~Set Console Font...", Qt::CTRL | Qt::Key_F, true},
-    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_EVENT, "~Signal Event...", Qt::CTRL | Qt::Key_S, false},
-    {MENU_SIGNAL_EVENTS, CMD_RESET_EVENT, "Reset E~vent...", Qt::CTRL | Qt::Key_V, false},
-    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_TASK, "Si~gnal Task...", Qt::CTRL | Qt::Key_G, true},
-    {MENU_SIGNAL_EVENTS, CMD_RESET_TASK, "Reset T~ask...", Qt::CTRL | Qt::Key_A, false},
-    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_TASK_EVENT_LINK, "S~ignal Event for Task...", Qt::CTRL | Qt::Key_I, true},
-    {MENU_SIGNAL_EVENTS, CMD_RESET_TASK_EVENT_LINK, "~Reset Event for Task...", Qt::CTRL | Qt::Key_R, false},
-    {MENU_HELP, CMD_HELP_FOR_HELP, "~Help for help...", kNoKey, false},
-    {MENU_HELP, CMD_EXTENDED_HELP, "~Extended help...", kNoKey, false},
-    {MENU_HELP, CMD_KEYS_HELP, "~Keys help...", kNoKey, false},
-    {MENU_HELP, CMD_HELP_INDEX, "Help ~index...", kNoKey, false},
+    {MENU_FILE, CMD_LOG_FILE, "Log ~File...", Qt::ALT | Qt::Key_F, false, 1178},
+    {MENU_FILE, CMD_LOG_COMMENT, "Log ~Comment...", Qt::ALT | Qt::Key_C, false, 1179},
+    {MENU_EDIT, CMD_HOLIDAYS, "~Holidays...", Qt::CTRL | Qt::Key_H, false, 1184},
+    {MENU_EDIT, CMD_EVENTS, "~Events...", Qt::CTRL | Qt::Key_E, false, 1186},
+    {MENU_EDIT, CMD_SCHEDULE_TASK, "Ta~sks...", Qt::CTRL | Qt::Key_T, false, 1119},
+    {MENU_EDIT, CMD_JOB_QUEUES, "Job ~Queues...", Qt::CTRL | Qt::Key_Q, false, 1111},
+    {MENU_EDIT, CMD_QUEUE_CONTROL, "Queue Contro~l...", Qt::CTRL | Qt::Key_L, true, 1112},
+    {MENU_EDIT, CMD_SYSTEM_CONFIGURATION, "System ~Configuration...", Qt::CTRL | Qt::Key_C, true, 1140},
+    {MENU_REPORTS, CMD_REPORT_HOLIDAYS, "~Holidays", Qt::ALT | Qt::Key_H, false, 1183},
+    {MENU_REPORTS, CMD_REPORT_EVENTS, "~Events", Qt::ALT | Qt::Key_E, false, 1185},
+    {MENU_REPORTS, CMD_REPORT_TASKS, "Tas~ks", Qt::ALT | Qt::Key_K, false, 1174},
+    {MENU_REPORTS, CMD_REPORT_JOB_QUEUES, "Job ~Queues", Qt::ALT | Qt::Key_Q, false, 1157},
+    {MENU_CONSOLE, CMD_TILE, "~Tile", Qt::ALT | Qt::Key_T, false, 1108},
+    {MENU_CONSOLE, CMD_LOG_CONSOLE, "~Log", Qt::ALT | Qt::Key_L, true, 1105},
+    {MENU_CONSOLE, CMD_STATUS_CONSOLE, "~Status", Qt::ALT | Qt::Key_S, false, 1106},
+    {MENU_CONSOLE, CMD_RUNNING_CONSOLE, "~Running Tasks", Qt::ALT | Qt::Key_R, false, 1107},
+    {MENU_CONSOLE, CMD_SET_CONSOLE_FONT, "~Set Console Font...", Qt::CTRL | Qt::Key_F, true, 1109},
+    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_EVENT, "~Signal Event...", Qt::CTRL | Qt::Key_S, false, 1177},
+    {MENU_SIGNAL_EVENTS, CMD_RESET_EVENT, "Reset E~vent...", Qt::CTRL | Qt::Key_V, false, 1151},
+    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_TASK, "Si~gnal Task...", Qt::CTRL | Qt::Key_G, true, 1152},
+    {MENU_SIGNAL_EVENTS, CMD_RESET_TASK, "Reset T~ask...", Qt::CTRL | Qt::Key_A, false, 1153},
+    {MENU_SIGNAL_EVENTS, CMD_SIGNAL_TASK_EVENT_LINK, "S~ignal Event for Task...", Qt::CTRL | Qt::Key_I, true, 1154},
+    {MENU_SIGNAL_EVENTS, CMD_RESET_TASK_EVENT_LINK, "~Reset Event for Task...", Qt::CTRL | Qt::Key_R, false, 1155},
+    {MENU_HELP, CMD_HELP_FOR_HELP, "~Help for help...", kNoKey, false, kHelpPanelUsingHelp},
+    {MENU_HELP, CMD_EXTENDED_HELP, "~Extended help...", kNoKey, false, kHelpPanelUsingHelp},
+    {MENU_HELP, CMD_KEYS_HELP, "~Keys help...", kNoKey, false, kHelpPanelUsingHelp},
+    {MENU_HELP, CMD_HELP_INDEX, "Help ~index...", kNoKey, false, kHelpPanelUsingHelp},
 };
 
 // The menu bar's submenus. Their mnemonics avoid the letters the accelerators take with Alt.
@@ -247,6 +251,8 @@ void MainWindow::BuildMenu() {
             }
             AddMenuCommand(menu, entry.id, entry.text, QKeySequence(entry.key));
         }
+        // F1 on a highlighted item shows that item's panel.
+        menu->installEventFilter(this);
         if (menuDef.id == MENU_HELP) {
             // The system menu's About item joins the window's menu.
             menu->addSeparator();
@@ -353,7 +359,29 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_->viewport() && event->type() == QEvent::Resize) {
         ClientResized();
     }
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ShowMenuItemHelp(menu->activeAction());
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::ShowMenuItemHelp(const QAction* item) {
+    int panel = kHelpPanelMainWindow;
+    for (const MenuEntry& entry : kMenuEntries) {
+        if (item != nullptr && MenuItem(entry.id) == item) panel = entry.helpPanel;
+    }
+    // The menu closes, so that the help window can be read and scrolled at once.
+    constexpr int kMenuLevelsMax = 8;
+    for (int level = 0; level < kMenuLevelsMax; ++level) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) break;
+        popup->close();
+    }
+    DisplayHelpPanel(panel);
 }
 
 void MainWindow::Init() {

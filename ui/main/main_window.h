@@ -13,6 +13,7 @@
 #include "platform/pm/control_window.h"
 #include "ui/main/console_host.h"
 
+class QAction;
 class QMdiArea;
 class ConsoleFrame;
 class ConsoleClient;
@@ -47,6 +48,8 @@ protected:
 
 private:
     void BuildMenu();
+    // F1 in an open menu: the panel of the highlighted item (the main window's without one).
+    void ShowMenuItemHelp(const QAction* item);
     void Init();
     void ToggleConsole(ConsoleKind console);
     void OpenConsole(ConsoleKind console);

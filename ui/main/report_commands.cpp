@@ -40,7 +40,8 @@ int SelectReportFile(std::string* path) {
         }
         switch (QueryPathKind(chosen.data(), false)) {
         case PATH_IS_FILE:
-            switch (ShowMessageBox(MSG_WARNING, QelString(14044).c_str(), MB_YESNOCANCEL)) {
+            // No (another name) is the default answer: Enter never replaces a file.
+            switch (ShowMessageBox(MSG_WARNING, QelString(14044).c_str(), MB_YESNOCANCEL | MB_DEFBUTTON2)) {
             case MBID_YES: *path = chosen; return 1;
             case MBID_NO: continue;
             default: return 0;

@@ -20,6 +20,7 @@
 #include "platform/pm/alarm.h"
 #include "resources/string_table.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/controls/questions.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/list_edit_dialog.h"
 #include "ui/notebooks/calendar_pages.h"
@@ -112,14 +113,17 @@ private:
     }
 
     void New() {
-        if (JobQueueWindow* window = Notebook()) MarkTitleOfNewRecord(window->window());
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             JobQueueNode* queue = nullptr;
             if (CopyJobQueue(nullptr, &queue) != 0 || queue == nullptr) return;
             InitNewJobQueue(queue);
             selected_ = queue;
-            if (JobQueueWindow* window = Notebook()) window->SetJobQueueRecord(queue, true);
+            if (JobQueueWindow* window = Notebook()) {
+            window->SetJobQueueRecord(queue, true);
+            // The title names the record shown now, the new one, never the one before it.
+            window->SetTitle(kNewRecordNote);
+        }
         }
         PostTurnToNames();
     }
@@ -156,18 +160,20 @@ private:
     void Delete() {
         JobQueueNode* queue = nullptr;
         bool defined = false;
+        std::string name;
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             const int index = ListSelectedIndex(ID_QUEUE_LIST);
             queue = reinterpret_cast<JobQueueNode*>(index < 0 ? 0 : ListItemHandle(ID_QUEUE_LIST, index));
             if (queue == nullptr || !IsJobQueueListed(queue)) return;
+            name = std::string(FieldText(queue->rec.name));
             for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
         }
         if (defined) {
             ShowRecordWarning(QelString(16007));
             return;
         }
-        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14085)) != MBID_YES) return;
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskQuestionAbout(QelString(14085), name) != MBID_YES) return;
         bool none = false;
         bool failed = false;
         {
@@ -241,8 +247,8 @@ NotebookPageDef gJobQueuePageTable[kJobQueueNotebookPages];
 void InitNewJobQueue(JobQueueNode* queue) {
     new (queue) JobQueueNode{};
     JobQueueRecord& rec = queue->rec;
-    SetFieldText(rec.name, "--New--");
-    SetFieldText(rec.description, "-- New Job Queue --");
+    SetFieldText(rec.name, kNewJobQueueName);
+    SetFieldText(rec.description, kNewJobQueueDescription);
     rec.maxRunningTasks = 99;
     rec.rules = DefaultEligibilityBlock();
     rec.priorityClass = PRIORITY_REGULAR;

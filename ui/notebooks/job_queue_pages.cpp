@@ -116,6 +116,8 @@ JobQueueNamesPage::JobQueueNamesPage() {
     description->setMinimumWidth(description->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30);
     form->addRow(new QLabel(QStringLiteral("Queue Description"), this), description);
     RegisterControl(ID_QUEUE_DESCRIPTION, description);
+    WatchNewRecordField(ID_QUEUE_NAME, kNewJobQueueName, kMsgNameFull);
+    WatchNewRecordField(ID_QUEUE_DESCRIPTION, kNewJobQueueDescription);
     auto* running = new QSpinBox(this);
     running->setRange(0, 99);
     form->addRow(new QLabel(QStringLiteral("Maximum Concurrently Running Tasks"), this), running);

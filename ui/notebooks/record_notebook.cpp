@@ -16,6 +16,7 @@
 #include "engine/state/engine_state.h"
 #include "resources/string_table.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/controls/questions.h"
 
 RecordNotebookWindow::RecordNotebookWindow(NotebookPageDef* table, int pageCount, int notebookId, uint32_t changeNotice,
                                            const uint32_t* turnCodes, int turnCodeCount)
@@ -70,12 +71,12 @@ void RecordNotebookWindow::CloseAfterQuestion(bool changed, int questionId) {
 NotebookFrame* MakeRecordNotebookFrame(int notebookId, int titleId, int helpPanel) {
     auto* frame = new NotebookFrame(notebookId, QString::fromStdString(QelString(titleId)));
     frame->SetHelpPanel(helpPanel);
-    frame->AddTitleButton(CMD_NOTEBOOK_SAVE_BUTTON, "~Save");
+    frame->AddTitleButton(CMD_NOTEBOOK_SAVE_BUTTON, "Save");
     return frame;
 }
 
 int AskRecordQuestion(const std::string& question) {
-    return ShowMessageBox(MSG_WARNING, question.c_str(), MB_YESNO);
+    return AskQuestion(question);
 }
 
 void ShowRecordWarning(const std::string& text) {
@@ -147,15 +148,6 @@ void SelectListLine(RecordPage& page, int listId, uintptr_t show) {
     if (auto* list = page.ControlAs<QListWidget>(listId)) {
         if (QListWidgetItem* item = list->item(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
     }
-}
-
-void MarkTitleOfNewRecord(QWidget* frame) {
-    if (frame == nullptr) return;
-    QString title = frame->windowTitle();
-    const qsizetype bracket = title.indexOf(QLatin1Char('('));
-    if (bracket >= 0) title = title.left(bracket) + QStringLiteral("(--New--)");
-    else title += QStringLiteral(" (--New--)");
-    frame->setWindowTitle(title);
 }
 
 void MarkCopyName(char (&name)[NAME_FIELD_SIZE]) {

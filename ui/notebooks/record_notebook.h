@@ -123,8 +123,8 @@ private:
 // button in the title row. The caller sets the client.
 NotebookFrame* MakeRecordNotebookFrame(int notebookId, int titleId, int helpPanel);
 
-// The boxes of the record notebooks: a warning question (Yes/No; returns the button) and a
-// warning with OK.
+// The boxes of the record notebooks: a warning question (Yes/No, No the default; returns the
+// button) and a warning with OK.
 int AskRecordQuestion(const std::string& question);
 void ShowRecordWarning(const std::string& text);
 
@@ -158,9 +158,8 @@ void BuildSelectPageControls(RecordPage& page, int countId, int listId, int newI
 // top. The selection notifies the page.
 void SelectListLine(RecordPage& page, int listId, uintptr_t show);
 
-// Marks the frame's title for a new record: the text from "(" on becomes "(--New--)", or
-// " (--New--)" is appended.
-void MarkTitleOfNewRecord(QWidget* frame);
+// The note of a title while the record shown is a new one: "Schedule Task  - -- New -- (--New--)".
+inline constexpr const char* kNewRecordNote = "--New--";
 
 // Marks a copy's name with '$': appended to a name shorter than 12 characters, else as its
 // twelfth character.

@@ -3,13 +3,38 @@
 #include "ui/notebooks/record_page.h"
 
 #include <QAbstractSlider>
+#include <QEvent>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <mutex>
 
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
+#include "engine/state/settings.h"
 #include "include/user_messages.h"
+#include "platform/pm/pm_services.h"
+#include "resources/string_table.h"
+
+namespace {
+
+// Selects the field's whole text when it gets the focus while it shows the new record's text.
+class NewRecordTextWatch : public QObject {
+public:
+    NewRecordTextWatch(QLineEdit* field, QString text) : QObject(field), field_(field), text_(std::move(text)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == field_ && event->type() == QEvent::FocusIn && field_->text() == text_) field_->selectAll();
+        return false;
+    }
+
+private:
+    QLineEdit* field_;
+    QString text_;
+};
+
+}  // namespace
 
 int RecordPage::RegisterSpinButton(int id, QSpinBox* spin) {
     const int rc = RegisterControl(id, spin);
@@ -85,11 +110,44 @@ void RecordPage::ShowWarning() {
     ShowMessageBox(MSG_WARNING, text.c_str(), MB_OK);
 }
 
+void RecordPage::WatchNewRecordField(int id, std::string newRecordText, int fullNotice) {
+    auto* field = ControlAs<QLineEdit>(id);
+    if (field == nullptr) return;
+    field->installEventFilter(new NewRecordTextWatch(field, QString::fromStdString(newRecordText)));
+    newRecordFields_.push_back({id, std::move(newRecordText)});
+    if (fullNotice == 0) return;
+    QObject::connect(field, &QLineEdit::inputRejected, this, [this, field, fullNotice] {
+        if (field->text().size() < field->maxLength()) return;
+        if ((gParms & PARMS_ALARM) != 0) CurrentPmServices().SoundAlarm(AlarmKind::Error);
+        ShowStatusText(QelString(fullNotice));
+    });
+    QObject::connect(field, &QLineEdit::textEdited, this, [this] {
+        if (Entry() != nullptr) ShowStatusText(Entry()->statusText);
+    });
+}
+
+void RecordPage::ShowStatusText(const std::string& text) {
+    if (Window() == nullptr || Window()->NotebookControl() == nullptr || Entry() == nullptr) return;
+    // A page that is not in the notebook has no status line to show it on.
+    (void)Window()->NotebookControl()->SetStatusLineText(Entry()->pageId, text);
+}
+
+void RecordPage::SelectNewRecordTexts() {
+    for (const NewRecordField& watched : newRecordFields_) {
+        auto* field = ControlAs<QLineEdit>(watched.id);
+        if (field != nullptr && field->hasFocus() && field->text() == QString::fromStdString(watched.text)) {
+            field->selectAll();
+        }
+    }
+}
+
 void RecordPage::LoadPage(uintptr_t record) {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         if (record != 0 && StillEdited(record)) LoadRecord(record);
     }
+    if (Entry() != nullptr) ShowStatusText(Entry()->statusText);
+    SelectNewRecordTexts();
     ShowWarning();
 }
 

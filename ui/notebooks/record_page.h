@@ -5,11 +5,20 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/notebooks/notebook.h"
 
 class QAbstractSlider;
 class QSpinBox;
+
+// The texts of a new record's name and description in the two record notebooks.
+inline constexpr const char* kNewTaskName = "-- New --";
+inline constexpr const char* kNewTaskDescription = "-- New Task --";
+inline constexpr const char* kNewJobQueueName = "--New--";
+inline constexpr const char* kNewJobQueueDescription = "-- New Job Queue --";
+// The status line when a name field refuses a key because it is full.
+inline constexpr int kMsgNameFull = 14094;
 
 // Notifications of the controls that ControlWindow does not connect itself.
 constexpr int SPBN_CHANGE = 20;   // a spin button's value changed
@@ -48,8 +57,22 @@ protected:
     // focus went to the control focusId.
     void WarnAfterward(const std::string& text, int focusId);
 
+    // An entry field that a new record fills with a text of its own ("-- New --"): that text
+    // is selected whenever the field gets the focus or is loaded with it, so that typing
+    // replaces it. With fullNotice (a string number), a key the field refuses because it is
+    // full says so on the notebook's status line, with the alarm where Sound is on; the
+    // page's own status text comes back at the next edit or load.
+    void WatchNewRecordField(int id, std::string newRecordText, int fullNotice = 0);
+
 private:
     void ShowWarning();
+    void SelectNewRecordTexts();
+    void ShowStatusText(const std::string& text);
+    struct NewRecordField {
+        int id;
+        std::string text;
+    };
+    std::vector<NewRecordField> newRecordFields_;
     std::string warning_;
     int warningFocus_ = 0;
 };

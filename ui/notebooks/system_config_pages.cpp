@@ -30,6 +30,9 @@
 
 namespace {
 
+// The question before Default.
+constexpr int kMsgDefaultQuestion = 14095;
+
 // ---- Settings, log lines and status lines ----------------------------------------------------
 
 void WriteSettingByte(const char* key, uint8_t value) {
@@ -58,9 +61,6 @@ protected:
     virtual void Default() = 0;
     virtual void Save() = 0;
     virtual void Edit(int id, int code) = 0;
-    // Esc: whether the notebook may close; a page with pending edits may ask first.
-    virtual bool Escape() { return true; }
-    bool EscapeAllowsClose() final { return Escape(); }
 
     void LoadPage(uintptr_t) final {
         Prepare();
@@ -71,7 +71,14 @@ protected:
         if (code == CMD_COMMAND) {
             switch (id) {
             case CMD_UNDO_CHANGES: Undo(); return;
-            case CMD_NOTEBOOK_DEFAULT: Default(); return;
+            case CMD_NOTEBOOK_DEFAULT:
+                // The defaults replace what the page shows and are saved as any edit is, when
+                // the page is left: the question comes first, No being its default answer.
+                if (ShowMessageBox(MSG_WARNING, QelString(kMsgDefaultQuestion).c_str(), MB_YESNO | MB_DEFBUTTON2) ==
+                    MBID_YES) {
+                    Default();
+                }
+                return;
             case CMD_SAVE_CHANGES: Save(); return;
             case kDialogAcceleratorCommand:
                 if (Window() != nullptr) Window()->EscapeRequested();
@@ -487,7 +494,7 @@ protected:
     void Save() override {
         if (sizeChanged_) {
             // No leaves the size as it is and pending, so the next save asks again.
-            if (ShowMessageBox(MSG_WARNING, QelString(14142).c_str(), MB_YESNO) == MBID_YES) {
+            if (ShowMessageBox(MSG_WARNING, QelString(14142).c_str(), MB_YESNO | MB_DEFBUTTON2) == MBID_YES) {
                 SaveLogSize();
                 sizeChanged_ = false;
             }
@@ -505,15 +512,6 @@ protected:
             WriteLogLine(QelString(14213).c_str());
             optionChanged_ = false;
         }
-    }
-
-    // Yes leaves without saving: the pending edits are dropped, so the close saves nothing
-    // of this page; No keeps the notebook open with them.
-    bool Escape() override {
-        if (!sizeChanged_ && !optionChanged_) return true;
-        if (ShowMessageBox(MSG_WARNING, QelString(14214).c_str(), MB_YESNO) != MBID_YES) return false;
-        Undo();
-        return true;
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "platform/pm/help.h"
 #include "resources/string_table.h"
 #include "ui/controls/list_fillers.h"
+#include "ui/controls/questions.h"
 #include "ui/dialogs/dialog_titles.h"
 #include "ui/dialogs/list_edit_dialog.h"
 #include "ui/notebooks/calendar_pages.h"
@@ -41,8 +42,8 @@ int16_t ChainLength(const TaskNode* task) {
 void InitNewTask(TaskNode* task) {
     new (task) TaskNode{};
     TaskRecord& rec = task->rec;
-    SetFieldText(rec.name, "-- New --");
-    SetFieldText(rec.description, "-- New Task --");
+    SetFieldText(rec.name, kNewTaskName);
+    SetFieldText(rec.description, kNewTaskDescription);
     rec.runOption = RUN_RECURRING;
     rec.maxConcurrentRuns = 1;
     rec.oqValue = 1;
@@ -123,13 +124,16 @@ private:
     }
 
     void New() {
-        if (ScheduleTaskWindow* window = Notebook()) MarkTitleOfNewRecord(window->window());
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         TaskNode* task = nullptr;
         if (CopyTask(nullptr, &task) != 0 || task == nullptr) return;
         InitNewTask(task);
         selected_ = task;
-        if (ScheduleTaskWindow* window = Notebook()) window->SetTaskRecord(task, true);
+        if (ScheduleTaskWindow* window = Notebook()) {
+            window->SetTaskRecord(task, true);
+            // The title names the record shown now, the new one, never the one before it.
+            window->SetTitle(kNewRecordNote);
+        }
         PostUserMessage(NotebookHandle(), UserMessage{UM_TURN_TO_PAGE, TURN_NAMES, 0, {}});
     }
 
@@ -152,7 +156,12 @@ private:
     }
 
     void Delete() {
-        if ((gParms & PARMS_WARN_ON_DELETE) != 0 && AskRecordQuestion(QelString(14086)) != MBID_YES) return;
+        if ((gParms & PARMS_WARN_ON_DELETE) != 0) {
+            // The question names the task of the selected entry, the one a Yes deletes.
+            const int index = ListSelectedIndex(ID_TASK_LIST);
+            const std::string name = index < 0 ? std::string() : ListItemText(ID_TASK_LIST, index);
+            if (AskQuestionAbout(QelString(14086), name) != MBID_YES) return;
+        }
         bool watched = false;
         bool failed = false;
         bool none = false;

@@ -69,6 +69,8 @@ TaskNamesPage::TaskNamesPage() {
     description->setMaxLength(DESCRIPTION_FIELD_SIZE - 2);
     form->addRow(Label(this, "Task Description"), description);
     RegisterControl(ID_TASK_DESCRIPTION, description);
+    WatchNewRecordField(ID_TASK_NAME, kNewTaskName, kMsgNameFull);
+    WatchNewRecordField(ID_TASK_DESCRIPTION, kNewTaskDescription);
     auto* concurrent = new QSpinBox(this);
     concurrent->setRange(0, 99);
     form->addRow(Label(this, "Maximum Concurrent Occurances"), concurrent);
