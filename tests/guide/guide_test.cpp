@@ -341,6 +341,66 @@ TEST(Guide, NamesEveryEventTypeWithItsWordsAndEveryProgram) {
         EXPECT_NE(Section(guide, 15).find(std::string("### ") + title), std::string::npos) << title;
 }
 
+// The text of a section with every run of blanks and line breaks made one blank.
+std::string Flowed(const std::string& text) {
+    std::string flowed;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (flowed.empty() || flowed.back() == ' ')) continue;
+        flowed += blank ? ' ' : c;
+    }
+    return flowed;
+}
+
+// The paragraph of section 11 that starts with its bold title.
+std::string WindowParagraph(const std::string& windows, const std::string& title) {
+    const size_t start = windows.find("**" + title);
+    if (start == std::string::npos) return "";
+    const size_t end = windows.find(" **", start + 2 + title.size() + 2);
+    return windows.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The windows as qel builds them: the menu bar with every item in order (File holds no Exit),
+// the Job Queue Names & Settings page without the blocked state (that is Queue Control's), the
+// System Configuration pages in tab order with the logging switches on Preferences I, and
+// what Default does.
+TEST(Guide, TheWindowsSectionNamesTheMenusAndPagesAsTheyStand) {
+    const std::string windows = Flowed(Section(Guide(), 11));
+    ASSERT_FALSE(windows.empty());
+    EXPECT_NE(windows.find("The menu bar: File (Log File..., Log Comment...), Edit (Holidays..., Events..., Tasks..., "
+                           "Job Queues..., Queue Control..., System Configuration...), Reports (Holidays, Events, "
+                           "Tasks, Job Queues), Console (Tile, Log, Status, Running Tasks, Set Console Font...), "
+                           "Signal Events (Signal Event..., Reset Event..., Signal Task..., Reset Task..., Signal "
+                           "Event for Task..., Reset Event for Task...) and Help (Help for help..., Extended "
+                           "help..., Keys help..., Help index..., About...)."),
+              std::string::npos);
+    EXPECT_NE(windows.find("The File menu has no Exit: qel ends with F3, Alt+F4 or Esc in the main window, or when "
+                           "you close the main window"),
+              std::string::npos);
+
+    const std::string queues = WindowParagraph(windows, "Job Queue Configuration notebook");
+    const size_t names = queues.find("Names & Settings (");
+    ASSERT_NE(names, std::string::npos) << queues;
+    const std::string namesPage = queues.substr(names, queues.find(')', names) - names);
+    EXPECT_EQ(namesPage, "Names & Settings (name, description, limit of running tasks, priority class and delta");
+    EXPECT_NE(queues.find("A queue is blocked and unblocked in the Queue Control dialog, not here."), std::string::npos);
+
+    const std::string system = WindowParagraph(windows, "System Configuration notebook");
+    size_t at = 0;
+    for (const char* page : {"Timers (", "Preferences I (", "Preferences II (", "Restart (", "Business Days (",
+                             "Snapshot ("}) {
+        const size_t found = system.find(page, at);
+        ASSERT_NE(found, std::string::npos) << page << " after " << at;
+        at = found;
+    }
+    EXPECT_NE(system.find("Preferences I (suppress the Sentrex warning, suppress on-line logging, suppress all "
+                          "logging, warn on edit, warn on delete, sound, truncate the log at start)"),
+              std::string::npos);
+    EXPECT_NE(system.find("Default asks first, then shows the default settings on the page, which are saved like "
+                          "any change."),
+              std::string::npos);
+}
+
 // The README's first try, as its indented block after "## A first try" stands, run twice from
 // a folder whose build/bin holds the programs: each run makes its own directory (here inside
 // the workspace), starts and stops its own qel and ends well.
