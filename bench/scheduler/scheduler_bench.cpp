@@ -596,7 +596,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the scheduler of the ticks did not start\n");
             targets.Line(false, "the ticks were not measured");
         } else {
-            std::vector<double> tickFigures, firstStarts, spawnFigures, slowestAnswers, delays;
+            std::vector<double> tickFigures, firstStarts, spawnFigures, ratios, slowestAnswers, delays;
             size_t answers = 0;
             int incomplete = 0;
             const int delayRounds = wants("delay") ? kDelayRounds : 0;
@@ -624,6 +624,7 @@ int main(int argc, char** argv) {
                     tickFigures.push_back(last);
                     firstStarts.push_back(r.starts.empty() ? INFINITY : r.starts.front());
                     spawnFigures.push_back(spawn);
+                    ratios.push_back(last / spawn);
                     slowestAnswers.push_back(std::isnan(r.slowestAnswer) ? INFINITY : r.slowestAnswer);
                     answers += r.answers;
                     if (!r.complete) ++incomplete;
@@ -632,12 +633,15 @@ int main(int argc, char** argv) {
             }
             ticks.Stop();
             if (startRounds > 0) {
-                const double tick = Median(tickFigures), spawn = Median(spawnFigures);
-                targets.Line(tick / spawn <= 2.0,
+                // The ratio of each tick to the spawn loop right after it, so that both meet the
+                // same load of the machine.
+                const double ratio = Median(ratios);
+                targets.Line(ratio <= 2.0,
                              Format("500-start tick: %.1f ms from the tick instant to the 500th program's stamp "
                                     "(first at %.1f ms), a posix_spawn loop of 500: %.1f ms; ratio %.2f (target at "
-                                    "most 2; medians of %d ticks)",
-                                    tick * 1e3, Median(firstStarts) * 1e3, spawn * 1e3, tick / spawn, startRounds));
+                                    "most 2; medians of %d ticks, the ratio of each tick to the loop after it)",
+                                    Median(tickFigures) * 1e3, Median(firstStarts) * 1e3, Median(spawnFigures) * 1e3,
+                                    ratio, startRounds));
                 const double slowest = Median(slowestAnswers);
                 targets.Line(slowest <= 0.020,
                              Format("slowest answer to QELQueryActiveTaskCount during a 500-start tick: %.1f ms "
