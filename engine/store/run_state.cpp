@@ -8,6 +8,7 @@
 #include <thread>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/log/log.h"
 #include "engine/state/engine_state.h"
@@ -53,35 +54,73 @@ void SaveEnvironment() {
     WriteSettingData("FONTDLG", gFontDlg, sizeof gFontDlg);
 }
 
+// Writes the nodes' records (appended, or rewritten in place) as one group with one sync; when
+// the group fails (reported) each is written on its own, so that one that cannot be written
+// leaves the others saved. Whether each node was written.
+template <typename Node>
+std::vector<bool> WriteTogether(const std::vector<Node*>& nodes) {
+    std::vector<RecordWrite> writes;
+    std::vector<int32_t> offsets(nodes.size(), 0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        DataRecordPrefix prefix{};
+        prefix.kind = RecordKindOf(nodes[i]);
+        prefix.length = static_cast<int32_t>(sizeof nodes[i]->rec);
+        writes.push_back({prefix, &nodes[i]->rec, nodes[i]->dataOffset, &offsets[i]});
+    }
+    std::vector<bool> written(nodes.size(), true);
+    if (writes.empty()) return written;
+    if (WriteDataRecords(writes.data(), writes.size()) == 0) {
+        for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->dataOffset = offsets[i];
+        return written;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) written[i] = WriteNodeRecord(*nodes[i]) == 0;
+    return written;
+}
+
 // Every waiting task, each queue from the head of its list, so the load can put every queue
-// back in its order.
+// back in its order. A record the writer could not write is reported by it and not said to be
+// saved.
 void SaveJobQueues() {
+    std::vector<QueuedTaskNode*> entries;
     for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
         for (QueuedTaskNode* entry = queue->firstWaiting; entry != nullptr; entry = entry->next) {
             entry->dataOffset = 0;   // always a record of its own at the end of the file
-            // A record the writer could not write is reported by it and not said to be saved.
-            if (WriteNodeRecord(*entry) == 0) LogSaved(kMsgQueuedItemSaved, FieldText(entry->rec.name));
+            entries.push_back(entry);
         }
+    }
+    const std::vector<bool> written = WriteTogether(entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (written[i]) LogSaved(kMsgQueuedItemSaved, FieldText(entries[i]->rec.name));
     }
 }
 
 // Every running task that still has its task; the active record of a delete-when-run task
 // that was removed meanwhile has none and is not saved.
 void SaveInterruptedTasks() {
+    std::vector<InterruptedTaskNode> nodes;
+    std::vector<const TaskNode*> tasks;
     for (ActiveTaskRecord* active = gActiveTaskList; active != nullptr; active = active->next) {
         if (active->task == nullptr) continue;
         InterruptedTaskNode node{};
         node.rec.taskId = active->task->rec.id;
         SetFieldText(node.rec.startStamp, FieldText(active->startStamp));
-        if (WriteNodeRecord(node) == 0) LogSaved(kMsgActiveTaskSaved, FieldText(active->task->rec.name));
+        nodes.push_back(node);
+        tasks.push_back(active->task);
+    }
+    std::vector<InterruptedTaskNode*> places;
+    for (InterruptedTaskNode& node : nodes) places.push_back(&node);
+    const std::vector<bool> written = WriteTogether(places);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (written[i]) LogSaved(kMsgActiveTaskSaved, FieldText(tasks[i]->rec.name));
     }
 }
 
+// Each event's snapshot: should one fail (reported), it keeps the state stored before, and the
+// others are still saved.
 void SaveEvents() {
-    // Each event's state is saved on its own: one that fails (reported) keeps the state stored
-    // before, and the others are still saved.
-    for (EventNode* event = gEventList; event != nullptr; event = event->next)
-        AfterReportedWriteFailure(WriteNodeRecord(*event));
+    std::vector<EventNode*> events;
+    for (EventNode* event = gEventList; event != nullptr; event = event->next) events.push_back(event);
+    (void)WriteTogether(events);
 }
 
 // Every stored link's state, with one sync (a state is written when it changes, so this
