@@ -64,11 +64,32 @@ int32_t FreeStoredRecord(Node& node) {
     return FreeNodeRecord(node) != 0 ? RC_DATA_FILE_WRITE_FAILED : 0;
 }
 
+// Takes one link out of its lists and chains, frees its record when it is still stored, logs
+// its line and releases it; the Status console is repainted when asked (a removal of a task or
+// an event repaints once for all its links).
+void DeleteLink(LinkNode* link, bool repaint) {
+    UnchainTaskEventLink(link);
+    // The removals of links, tasks and events free the records before they come here; a
+    // record still stored is freed now, and should that fail it names an owner the file no
+    // longer holds, which the load drops.
+    AfterReportedWriteFailure(FreeNodeRecord(*link));
+
+    char line[kLogLineSize];
+    const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
+    const std::string taskName(link->task ? FieldText(link->task->rec.name) : std::string_view());
+    std::snprintf(line, sizeof line, "%s %s %s %s", QelString(14024).c_str(), eventName.c_str(),
+                  QelString(14025).c_str(), taskName.c_str());
+    WriteLogLine(line);
+
+    FreeNode(link);
+    if (repaint) RepaintStatusConsole();
+}
+
 // Takes a link out of its lists and chains with its counts, freeing its record and logging
-// its line (DeleteTaskEventLink).
-void DropLink(LinkNode* link) {
+// its line.
+void DropLink(LinkNode* link, bool repaint = true) {
     TaskNode* task = link->task;
-    DeleteTaskEventLink(link);
+    DeleteLink(link, repaint);
     if (task != nullptr && task->rec.linkCount > 0) --task->rec.linkCount;
     if (gLinkCount > 0) --gLinkCount;
 }
@@ -87,23 +108,7 @@ bool FollowTimer(EventNode* event) {
 
 }  // namespace
 
-void DeleteTaskEventLink(LinkNode* link) {
-    UnchainTaskEventLink(link);
-    // The removals of links, tasks and events free the records before they come here; a
-    // record still stored is freed now, and should that fail it names an owner the file no
-    // longer holds, which the load drops.
-    AfterReportedWriteFailure(FreeNodeRecord(*link));
-
-    char line[kLogLineSize];
-    const std::string eventName(link->event ? FieldText(link->event->rec.name) : std::string_view());
-    const std::string taskName(link->task ? FieldText(link->task->rec.name) : std::string_view());
-    std::snprintf(line, sizeof line, "%s %s %s %s", QelString(14024).c_str(), eventName.c_str(),
-                  QelString(14025).c_str(), taskName.c_str());
-    WriteLogLine(line);
-
-    FreeNode(link);
-    RepaintStatusConsole();
-}
+void DeleteTaskEventLink(LinkNode* link) { DeleteLink(link, true); }
 
 int32_t AddHolidayDefinition(const HolidayRecord& rec, ChangeSource source, HolidayNode** made) {
     HolidayNode* holiday = NewNode<HolidayNode>();
@@ -193,7 +198,7 @@ int32_t RemoveEventDefinition(EventNode* event, ChangeSource source) {
     // The event's record goes first: until it is freed the event is whole, with all its links.
     if (const int32_t rc = FreeOwnerWithLinks(*event, [](LinkNode* l) { return l->nextInEvent; }); rc != 0)
         return rc;
-    while (event->firstLink != nullptr) DropLink(event->firstLink);
+    while (event->firstLink != nullptr) DropLink(event->firstLink, false);
     StopPeriodicEventThread(event);
     UnlinkEvent(event);
     --gEventCount;
@@ -300,7 +305,7 @@ int32_t RemoveTaskDefinition(TaskNode* task, ChangeSource source) {
     // The task's record goes first: until it is freed the task is whole, with all its links.
     if (const int32_t rc = FreeOwnerWithLinks(*task, [](LinkNode* l) { return l->nextInTask; }); rc != 0)
         return rc;
-    while (task->firstLink != nullptr) DropLink(task->firstLink);
+    while (task->firstLink != nullptr) DropLink(task->firstLink, false);
     RemoveTask(task);
     --gTaskCount;
     LogChange(Words(source, "Task deleted:", 14088), FieldText(task->rec.name));
