@@ -86,7 +86,8 @@ TEST(FileModes, EveryFileTheProgramsMakeIsTheOwnersAlone) {
     const OpenUmask umaskOpenToAll;
     qeltest::Workspace ws;
     // The first start in an empty directory makes the data file, the profile and the log.
-    RunQel(ws, {}, {{ws.File("QEL.DAT"), 0600}, {ws.File("QEL.INI"), 0600}, {ws.File("QEL.LOG"), 0600}});
+    RunQel(ws, {}, {{ws.File("QEL.DAT"), 0600}, {ws.File("QEL.INI"), 0600}, {ws.File("QEL.LOG"), 0600},
+                    {ws.File("QEL.JNL"), 0600}});
     // The start-up copy of a data file open to all is the owner's alone all the same.
     ASSERT_EQ(chmod(ws.File("QEL.DAT").c_str(), 0644), 0);
     RunQel(ws, {{ws.File("$0001QEL.BAK"), 0600}}, {});
