@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "include/qel_api.h"
@@ -16,6 +18,24 @@
 namespace qelbench {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The schedulers started and not yet reaped, for EndRunAfter.
+std::mutex gStartedLock;
+std::set<pid_t> gStarted;
+
+void Started(pid_t pid) {
+    std::lock_guard<std::mutex> hold(gStartedLock);
+    gStarted.insert(pid);
+}
+
+void Reaped(pid_t pid) {
+    std::lock_guard<std::mutex> hold(gStartedLock);
+    gStarted.erase(pid);
+}
+
+}  // namespace
 
 bool Unanswered(int32_t rc) {
     return (rc <= RC_QUEUE_OPEN_FAILED && rc >= RC_QUEUE_WRITE_FAILED) || rc == RC_NOT_ACTIVE ||
@@ -59,11 +79,13 @@ bool OwnScheduler::Start(const std::string& program, bool qel, std::chrono::seco
         }
         _exit(127);
     }
+    Started(pid_);
     Use();
     const auto deadline = Clock::now() + ready;
     while (Clock::now() < deadline) {
         if (!Unanswered(QELQueryActiveTaskCount())) return true;
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            Reaped(pid_);
             pid_ = -1;
             return false;
         }
@@ -95,6 +117,7 @@ void OwnScheduler::Stop() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        Reaped(pid_);
         pid_ = -1;
     }
     if (!root_.empty()) {
@@ -112,6 +135,17 @@ void OwnScheduler::Stop() {
 bool OwnScheduler::KeepDirectories() {
     const char* keep = std::getenv("QEL_BENCH_KEEP");
     return keep != nullptr && *keep != '\0';
+}
+
+void OwnScheduler::EndRunAfter(std::chrono::seconds bound) {
+    std::thread([bound] {
+        std::this_thread::sleep_for(bound);
+        std::fprintf(stderr, "the benchmark still runs after %lld s: its schedulers are killed\n",
+                     static_cast<long long>(bound.count()));
+        std::lock_guard<std::mutex> hold(gStartedLock);
+        for (pid_t pid : gStarted) kill(pid, SIGKILL);
+        _exit(1);
+    }).detach();
 }
 
 }  // namespace qelbench

@@ -46,6 +46,11 @@ public:
     // Keep every directory after the run, to look at the logs (QEL_BENCH_KEEP set).
     static bool KeepDirectories();
 
+    // Ends the benchmark when it is still running after bound: says so, kills every scheduler
+    // it started (by process id) and exits with 1, so that a scheduler that stops answering
+    // ends the run rather than holding it.
+    static void EndRunAfter(std::chrono::seconds bound);
+
 private:
     pid_t pid_ = -1;
     bool isQel_ = false;

@@ -561,6 +561,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_scheduler [--qel PATH] [--stamp PATH] [--only starts|delay|idle|defs|event]...\n");
         return 64;
     }
+    OwnScheduler::EndRunAfter(std::chrono::minutes(20));
     const auto wants = [&](const char* part) { return options.parts.count(part) != 0; };
     const std::string base = BaseDirectory();
     std::printf("the real qel, headless, each in a directory of its own under %s (%s), its log there\n",
