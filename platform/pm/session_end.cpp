@@ -17,6 +17,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP};
 // The pipe lives for the whole process, so a handler never writes to a closed descriptor.
 int gPipe[2] = {-1, -1};
 bool gInstalled = false;
+bool gHandled[2] = {false, false};
 struct sigaction gPrevious[2];
 std::unique_ptr<QSocketNotifier> gNotifier;
 
@@ -50,13 +51,20 @@ int InstallSessionEndSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 2; ++i) {
+        gHandled[i] = false;
+        struct sigaction current {};
+        // Reading a disposition of a valid signal cannot fail.
+        (void)sigaction(kSignals[i], nullptr, &current);
+        if (kSignals[i] == SIGHUP && current.sa_handler == SIG_IGN) continue;
         if (sigaction(kSignals[i], &action, &gPrevious[i]) != 0) {
             const int error = errno;
             for (int j = 0; j < i; ++j) {
-                sigaction(kSignals[j], &gPrevious[j], nullptr);
+                if (gHandled[j]) sigaction(kSignals[j], &gPrevious[j], nullptr);
+                gHandled[j] = false;
             }
             return -error;
         }
+        gHandled[i] = true;
     }
     gInstalled = true;
     return 0;
@@ -80,7 +88,8 @@ void RemoveSessionEndSignals() {
         return;
     }
     for (int i = 0; i < 2; ++i) {
-        sigaction(kSignals[i], &gPrevious[i], nullptr);
+        if (gHandled[i]) sigaction(kSignals[i], &gPrevious[i], nullptr);
+        gHandled[i] = false;
     }
     gInstalled = false;
 }

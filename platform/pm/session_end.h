@@ -4,8 +4,9 @@
 #pragma once
 #include <functional>
 
-// Installs the handlers of SIGTERM and SIGHUP, keeping the previous ones. A signal that arrives
-// before the watch begins waits in the pipe. Returns 0, or a negated system error code (the
+// Installs the handlers of SIGTERM and SIGHUP, keeping the previous ones. A SIGHUP that the
+// process was started to ignore (nohup) stays ignored, so that closing the terminal it came
+// from does not stop it. A signal that arrives before the watch begins waits in the pipe. Returns 0, or a negated system error code (the
 // handlers are then left as they were). Main thread.
 [[nodiscard]] int InstallSessionEndSignals();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,18 +69,37 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& prefix)
     }));
 }
 
+// The RESTART byte of the line "    RESTART=binary:1:HH" of section 3: the value it shows that
+// keeps everything at a stop (0 when the guide shows none).
+uint8_t GuideKeepEverythingRestart(const std::string& guide) {
+    const std::string line = "\n    RESTART=binary:1:";
+    const std::string section = Section(guide, 3);
+    const size_t at = section.find(line);
+    if (at == std::string::npos) return 0;
+    return static_cast<uint8_t>(std::stoul(section.substr(at + line.size(), 2), nullptr, 16));
+}
+
 // The qel of one command file: CLOCK CHECK and FILE CHECK 0 (every 30 seconds), at the given
-// wall-clock time, with the front-ends on PATH for the command file and what follows it.
+// wall-clock time, with the front-ends on PATH for the command file and what follows it; a
+// RESTART byte of its own when one is given.
 class GuideRun {
 public:
-    GuideRun(const std::string& fakeTime, std::chrono::seconds limit) {
-        qelstart::WriteIni(ws_, {{"VERSION", "03.01", {}},
-                                 {"CLOCK CHECK", "", {0, 0, 0, 0}},
-                                 {"FILE CHECK", "", {0, 0, 0, 0}}});
-        qeltest::Program program = qelstart::QelProgram();
-        program.fakeTime = fakeTime;
-        program.limit = limit;
-        qel_ = ws_.Start(program);
+    GuideRun(const std::string& fakeTime, std::chrono::seconds limit, int restart = -1) {
+        std::vector<qelstart::IniValue> ini = {{"VERSION", "03.01", {}},
+                                               {"CLOCK CHECK", "", {0, 0, 0, 0}},
+                                               {"FILE CHECK", "", {0, 0, 0, 0}}};
+        if (restart >= 0) ini.push_back({"RESTART", "", {static_cast<uint8_t>(restart)}});
+        qelstart::WriteIni(ws_, ini);
+        program_ = qelstart::QelProgram();
+        program_.fakeTime = fakeTime;
+        program_.limit = limit;
+        qel_ = ws_.Start(program_);
+    }
+
+    // Starts qel again in the same directory, after Stop, and waits until it serves.
+    bool Restart() {
+        qel_ = ws_.Start(program_);
+        return Serving();
     }
 
     bool Serving() {
@@ -116,6 +137,7 @@ public:
 
 private:
     qeltest::Workspace ws_;
+    qeltest::Program program_;
     qeltest::Process qel_;
 };
 
@@ -127,6 +149,7 @@ struct Job {
     std::chrono::seconds limit;     // of the qel run
     std::string after;              // shell text run after the command file ("" for none)
     std::function<void(GuideRun&)> check;
+    bool keepEverything = false;    // RESTART as the guide shows it for keeping everything
 };
 
 void PrintTo(const Job& job, std::ostream* os) { *os << job.label; }
@@ -149,6 +172,46 @@ std::string WitnessAt(const std::string& time) {
            "qel_task A WITNESS /PN:\"$PWD/witness.sh\" /C /T1:" + time + " /T2:" + time + "\n";
 }
 const std::string kWitnessAt0200 = WitnessAt("02:00:00");
+// A task that runs once, on the next tick.
+const std::string kWitnessNextTick =
+    "printf 'echo ran >> witness.ran\\n' > \"$PWD/witness.sh\"\n"
+    "qel_task A WITNESS /PN:\"$PWD/witness.sh\" /C /SR:S\n";
+
+// The mid-month tasks on the witness's tick at 09:00: which of BEFORE15 (15B) and AFTER15 (15A)
+// were queued, and that what was queued ran.
+std::function<void(GuideRun&)> MidMonth(bool before, bool after) {
+    return [before, after](GuideRun& run) {
+        ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 90s)) << run.Read("QEL.LOG");
+        EXPECT_EQ(CountOf(run.Log(), "Task BEFORE15 added to the Default queue."), before ? 1u : 0u) << run.Read("QEL.LOG");
+        EXPECT_EQ(CountOf(run.Log(), "Task AFTER15 added to the Default queue."), after ? 1u : 0u) << run.Read("QEL.LOG");
+        const size_t ran = (before ? 1 : 0) + (after ? 1 : 0);
+        ASSERT_TRUE(run.WaitForLines("midmonth.ran", ran, 30s)) << run.Read("QEL.LOG");
+        std::vector<std::string> lines = Lines(run.Read("midmonth.ran"));
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected;
+        if (before) expected.push_back("15B");
+        if (after) expected.push_back("15A");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    };
+}
+
+// The long job that started first once the stop-keeps command file signalled its event
+// ("LONG1" or "LONG2"), after its start is logged: the other one then waits in the queue.
+std::string FirstLongJob(GuideRun& run) {
+    EXPECT_TRUE(run.WaitForLines("long.ran", 1, 90s)) << run.Read("QEL.LOG");
+    const std::string first = run.Read("long.ran").substr(0, 5);
+    EXPECT_TRUE(qeltest::WaitUntil([&] { return CountOf(run.Log(), "Task " + first + " (Session 1) started.") == 1; }, 30s))
+        << run.Read("QEL.LOG");
+    return first;
+}
+
+std::string OtherLongJob(const std::string& first) { return first == "LONG1" ? "LONG2" : "LONG1"; }
+
+std::string RealPath(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+}
 
 // The task was not eligible on the witness's tick: it was never queued and its file is missing.
 std::function<void(GuideRun&)> DoesNotRun(const std::string& task, const std::string& file) {
@@ -170,7 +233,8 @@ std::function<void(GuideRun&)> LogHolds(std::vector<std::string> lines) {
 const std::vector<Job> kJobs = {
     // The examples of the option sections: every line is answered 0 and logged.
     {"TaskExamples", "task-examples", "", 30s, "",
-     LogHolds({"Task added: BACKUP", "JobQ added: NIGHT", "Task modified: BACKUP", "Task deleted: BACKUP"})},
+     LogHolds({"Task added: BACKUP", "JobQ added: NIGHT", "Task modified: BACKUP", "Task deleted: BACKUP",
+               "JobQ deleted: NIGHT"})},
     {"QueueExamples", "queue-examples", "", 30s, "", LogHolds({"JobQ added: NIGHT", "JobQ modified: NIGHT", "JobQ deleted: NIGHT"})},
     {"EventExamples", "event-examples", "", 30s, "",
      LogHolds({"Task added: BACKUP", "Event added: BACKUPOK", "Event added: INFILE", "Event added: NOLOCK",
@@ -196,6 +260,62 @@ const std::vector<Job> kJobs = {
      }},
     {"NotTheDayBefore", "last-business-day", "@2027-01-28 17:59:40", 150s, WitnessAt("18:00:00"),
      DoesNotRun("MONTHEND", "books.ran")},
+    // June 2027: the 14th, 15th and 16th are business days, so 15B is set on the 14th and the
+    // 15th and 15A on the 15th and the 16th.
+    {"FifteenthRuleOnThe14th", "mid-month", "@2027-06-14 08:59:40", 150s, WitnessAt("09:00:00"), MidMonth(true, false)},
+    {"FifteenthRuleOnThe15th", "mid-month", "@2027-06-15 08:59:40", 150s, WitnessAt("09:00:00"), MidMonth(true, true)},
+    {"FifteenthRuleOnThe16th", "mid-month", "@2027-06-16 08:59:40", 150s, WitnessAt("09:00:00"), MidMonth(false, true)},
+    // From a directory below qel's: the relative program and working directory are the caller's.
+    {"RelativePathsFromAnotherDirectory", "relative-paths", "", 150s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("jobs/where.ran", 1, 90s)) << run.Read("QEL.LOG");
+         EXPECT_EQ(run.Read("jobs/where.ran"), RealPath(run.ws().File("jobs")) + "\n");
+         EXPECT_FALSE(run.Exists("where.ran"));
+     }},
+    // What the task prints, errors too, is in its own file.
+    {"TaskOutputRedirectedInTheCommandFile", "task-output", "", 150s, "",
+     [](GuideRun& run) {
+         ASSERT_TRUE(run.WaitForLines("tidy.out", 2, 90s)) << run.Read("QEL.LOG");
+         const std::vector<std::string> lines = Lines(run.Read("tidy.out"));
+         EXPECT_EQ(lines[0].rfind("tidy run at ", 0), 0u) << lines[0];
+         EXPECT_NE(lines[1].find("no-such-file"), std::string::npos) << lines[1];
+         EXPECT_EQ(run.Read("QEL.LOG").find("no-such-file"), std::string::npos);
+     }},
+    // A stop with the default RESTART: neither the running job nor the waiting one is saved,
+    // and the next start runs neither.
+    {"StopWithTheDefaultRestartKeepsNoTask", "stop-keeps", "", 240s, "",
+     [](GuideRun& run) {
+         const std::string first = FirstLongJob(run);
+         const std::string other = OtherLongJob(first);
+         run.Stop();
+         EXPECT_EQ(CountOf(run.Log(), "Queued item saved."), 0u) << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Active Task saved."), 0u) << run.Read("QEL.LOG");
+         ASSERT_TRUE(run.Restart());
+         run.Shell("witness.sh", kWitnessNextTick);
+         ASSERT_TRUE(run.WaitForLines("witness.ran", 1, 90s)) << run.Read("QEL.LOG");
+         EXPECT_EQ(Lines(run.Read("long.ran")).size(), 1u) << run.Read("long.ran");
+         EXPECT_EQ(CountOf(run.Log(), "Attempting to re-queue interrupted task"), 0u) << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Task " + other + " added to the ONEATATIME queue."), 1u) << run.Read("QEL.LOG");
+     }},
+    // The same with the RESTART value the guide gives for keeping everything: the stop saves
+    // both; the next start puts the waiting job back with its old place and queues the
+    // interrupted one anew behind it, so the one that waited starts first.
+    {"StopWithTheKeepEverythingRestartRequeuesBoth", "stop-keeps", "", 240s, "",
+     [](GuideRun& run) {
+         const std::string first = FirstLongJob(run);
+         const std::string other = OtherLongJob(first);
+         run.Stop();
+         EXPECT_EQ(CountOf(run.Log(), "Queued item saved. Task name: " + other), 1u) << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Active Task saved. Task name: " + first), 1u) << run.Read("QEL.LOG");
+         ASSERT_TRUE(run.Restart());
+         ASSERT_TRUE(run.WaitForLines("long.ran", 2, 90s)) << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Attempting to re-queue interrupted task " + first + "."), 1u) << run.Read("QEL.LOG");
+         // Each queued on the tick before the stop, and again at the start.
+         EXPECT_EQ(CountOf(run.Log(), "Task " + other + " added to the ONEATATIME queue."), 2u) << run.Read("QEL.LOG");
+         EXPECT_EQ(CountOf(run.Log(), "Task " + first + " added to the ONEATATIME queue."), 2u) << run.Read("QEL.LOG");
+         EXPECT_EQ(Lines(run.Read("long.ran"))[1], other + " start") << run.Read("long.ran") << run.Read("QEL.LOG");
+     },
+     true},
     // Five tasks at 03:00 in a queue of two: the highest priorities first, never three at once.
     {"TwoAtOnceByPriority", "two-at-once", "@2027-01-04 02:59:40", 200s, "",
      [](GuideRun& run) {
@@ -267,7 +387,12 @@ TEST_P(GuideCommandFile, RunsAndDoesWhatTheGuideSays) {
     ASSERT_FALSE(firstStart.empty()) << "the guide has no command file first-start";
     ASSERT_FALSE(text.empty()) << "the guide has no command file " << job.commandFile;
 
-    GuideRun run(job.fakeTime, job.limit);
+    int restart = -1;
+    if (job.keepEverything) {
+        restart = GuideKeepEverythingRestart(Guide());
+        ASSERT_NE(restart, 0) << "section 3 shows no RESTART=binary:1: line";
+    }
+    GuideRun run(job.fakeTime, job.limit, restart);
     ASSERT_TRUE(run.Serving());
     run.Shell("first.sh", firstStart);
     run.Shell("guide.sh", text);
@@ -288,6 +413,43 @@ TEST(Guide, EveryCommandFileIsRunByTheTest) {
         EXPECT_TRUE(run) << "no test runs the command file " << name;
         EXPECT_EQ(body.rfind("#!/bin/sh\n", 0), 0u) << name;
     }
+}
+
+// The guide's command files one after the other against one qel in one directory, as a reader
+// runs them: each one works after the ones before it (none defines again what an earlier one
+// left defined).
+TEST(Guide, EveryCommandFileRunsAfterTheOnesBeforeItInOneDirectory) {
+    GuideRun run("", 120s);
+    ASSERT_TRUE(run.Serving());
+    int n = 0;
+    for (const auto& [name, body] : CommandFiles(Guide())) run.Shell("guide-" + std::to_string(++n) + "-" + name + ".sh", body);
+    EXPECT_GE(n, 10);
+    run.Stop();
+}
+
+// The guide's way of keeping qel through the end of its terminal: under nohup it ignores
+// SIGHUP, so a hang-up leaves it serving, and qelstop ends it.
+TEST(Guide, UnderNohupQelIgnoresTheHangUp) {
+    ASSERT_NE(Section(Guide(), 3).find("nohup qel NOSX"), std::string::npos);
+    qeltest::Workspace ws;
+    qeltest::Program nohup = qelstart::QelProgram();
+    nohup.args.insert(nohup.args.begin(), nohup.path);
+    nohup.path = "nohup";
+    qeltest::Process qel = ws.Start(nohup);
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(qelstart::WaitUntilServing(ws));
+    // nohup runs qel in its own place: the process is qel, and its SIGHUP is ignored.
+    const std::string status = qeltest::ReadText("/proc/" + std::to_string(qel.pid()) + "/status");
+    const size_t at = status.find("\nSigIgn:\t");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned long long ignored = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+    EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u) << status;
+    ASSERT_EQ(::kill(qel.pid(), SIGHUP), 0);
+    EXPECT_EQ(ws.Run({qeltest::BinPath("qeltolog"), {"after", "the", "hang-up"}}).out, "QELAddToLog RC: 0\n");
+    EXPECT_EQ(ws.Run({qeltest::BinPath("qelstop"), {}}).out, "QELStop RC: 0\n");
+    const qeltest::RunResult end = qel.Wait(30s);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.err;
+    EXPECT_EQ(CountOf(qelstart::LogTexts(ws.File("QEL.LOG")), "** after the hang-up"), 1u);
 }
 
 // The options of a syntax text as the program writes it: "/PN:", "/I", ...
@@ -430,6 +592,47 @@ TEST(Readme, TheFirstTryRunsTwiceAsWritten) {
                                  "** Nightly work defined.", "Shutdown Initiated."})
             EXPECT_NE(result.out.find(line), std::string::npos) << run << ": " << line << "\n" << result.out;
     }
+}
+
+// The README's fake clock, its command line exactly as printed, run by the shell in a directory
+// of its own: qel starts at the printed time, gets its ticks, and qelstop ends it.
+TEST(Readme, TheFakeClockCommandRunsAsPrintedAndTicks) {
+    if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+    const std::string readme = qeltest::ReadText(QEL_README);
+    const size_t section = readme.find("## A fake clock");
+    ASSERT_NE(section, std::string::npos);
+    const std::string marker = "\n    FAKETIME_DONT_FAKE_MONOTONIC=1 faketime ";
+    const size_t start = readme.find(marker, section);
+    ASSERT_NE(start, std::string::npos);
+    const std::string line = readme.substr(start + 5, readme.find('\n', start + 1) - start - 5);
+    // The date of '@YYYY-MM-DD HH:MM:SS': the task may run on that day only, which the real
+    // clock is not at.
+    const size_t at = line.find("'@");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string date = line.substr(at + 7, 2) + "/" + line.substr(at + 10, 2) + "/" + line.substr(at + 2, 4);
+
+    qeltest::Workspace ws;
+    // Ticks every 30 seconds: the command line is the README's, the settings the test's.
+    qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"CLOCK CHECK", "", {0, 0, 0, 0}}});
+    const char* path = std::getenv("PATH");
+    qeltest::Program sh{"/bin/sh", {"-c", line}};
+    sh.env = {{"PATH", qeltest::BinPath("") + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+              {"QT_QPA_PLATFORM", "offscreen"}};
+    sh.limit = 150s;
+    qeltest::Process qel = ws.Start(sh);
+    ASSERT_TRUE(qel.started()) << qel.startError();
+    ASSERT_TRUE(qelstart::WaitUntilServing(ws));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("tick.sh"), "echo tick >> tick.ran\n"));
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"qel_jobq", "A", "Default"},
+          std::vector<std::string>{"qel_task", "A", "TICK", "/PN:tick.sh", "/C", "/SR:S", "/D1:" + date, "/D2:" + date}}) {
+        const qeltest::RunResult run = ws.Run({qeltest::BinPath(words[0]), {words.begin() + 1, words.end()}});
+        EXPECT_EQ(run.out.find("RC: -"), std::string::npos) << run.out;
+    }
+    EXPECT_TRUE(qeltest::WaitForFileText(ws.File("tick.ran"), "tick", 90s)) << qeltest::ReadText(ws.File("QEL.LOG"));
+    EXPECT_EQ(ws.Run({qeltest::BinPath("qelstop"), {}}).out, "QELStop RC: 0\n");
+    const qeltest::RunResult end = qel.Wait(30s);
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.out << end.err;
 }
 
 }  // namespace
