@@ -59,8 +59,9 @@ constexpr ResultMessage kResultMessages[] = {
     {RC_EVENT_NAME_TOO_LONG, "Event name must be less than 13 characters."},
     {RC_EVENT_NAME_REQUIRED, "Event name is required."},
     {RC_DATA_FILE_WRITE_FAILED, "Error Writing To Data File."},
+    {RC_LOG_WRITE_FAILED, "Error Writing To Log File."},
 };
-static_assert(std::size(kResultMessages) == 47);
+static_assert(std::size(kResultMessages) == 48);
 
 // Every code without a text of its own, the library's transport codes among them.
 constexpr char kUnexpectedError[] = "Unexpected Error.";

@@ -286,17 +286,18 @@ int StartWorkerThreads() {
         WorkerThread* thread;
         void (*body)(StopSignal&);
         const char* name;
+        const char* threadName;   // as the system shows it
     };
     const Start starts[] = {
-        {&gObjectWindowThread, ObjectWindowThread, "ObjectWindowThread"},
-        {&gTerminationThread, TerminationQueueThread, "TerminationQueueThread"},
-        {&gClockThread, ClockCheckThread, "ClockCheckThread"},
-        {&gFileThread, FileCheckThread, "FileCheckThread"},
-        {&gJobQueueThread, JobQueueDispatchThread, "JobQueueDispatchThread"},
-        {&gServerThread, RequestServerThread, "RequestServerThread"},
+        {&gObjectWindowThread, ObjectWindowThread, "ObjectWindowThread", "qel-objwindow"},
+        {&gTerminationThread, TerminationQueueThread, "TerminationQueueThread", "qel-termination"},
+        {&gClockThread, ClockCheckThread, "ClockCheckThread", "qel-clock"},
+        {&gFileThread, FileCheckThread, "FileCheckThread", "qel-filecheck"},
+        {&gJobQueueThread, JobQueueDispatchThread, "JobQueueDispatchThread", "qel-dispatch"},
+        {&gServerThread, RequestServerThread, "RequestServerThread", "qel-requests"},
     };
     for (const Start& start : starts) {
-        if (start.thread->start(start.body) != THREAD_STARTED) {
+        if (start.thread->start(start.body, start.threadName) != THREAD_STARTED) {
             const std::string text = std::string("Unable to start ") + start.name + ".";
             WriteLogLine(text.c_str());
             ErrorBox(text.c_str());

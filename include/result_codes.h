@@ -21,6 +21,9 @@ QEL_CONSTANT(int32_t, RC_EMPTY_TEXT, -45)
 /* A change of a definition whose data-file write failed: the scheduler changed nothing. */
 QEL_CONSTANT(int32_t, RC_DATA_FILE_WRITE_FAILED, -46)
 
+/* A line for the log that could not be written to the log file (or made durable there). */
+QEL_CONSTANT(int32_t, RC_LOG_WRITE_FAILED, -47)
+
 QEL_CONSTANT(int32_t, RC_EVENT_NAME_REQUIRED, -51)
 QEL_CONSTANT(int32_t, RC_EVENT_NAME_TOO_LONG, -52)
 QEL_CONSTANT(int32_t, RC_NOT_ACTIVE, -53)

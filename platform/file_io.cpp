@@ -166,6 +166,16 @@ int WriteFileCounted(int fd, const void* data, size_t size, size_t* written) {
     return rc;
 }
 
+int AppendFileWhole(int fd, const void* data, size_t size) {
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end < 0) return DescriptorFailure();
+    const int rc = WriteFile(fd, data, size);
+    if (rc != 0 && ftruncate(fd, end) != 0) {
+        // The cut failed as well: the part written stays, and the write's own failure is told.
+    }
+    return rc;
+}
+
 int64_t SeekFile(int fd, int64_t offset, int whence) {
     off_t at = lseek(fd, static_cast<off_t>(offset), whence);
     if (at < 0) {

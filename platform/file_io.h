@@ -55,6 +55,11 @@ struct FileOpenMode {
 // As WriteFile, and *written tells how many bytes went out, also when the write failed part
 // way (a short write followed by an error).
 [[nodiscard]] int WriteFileCounted(int fd, const void* data, size_t size, size_t* written);
+// Writes all size bytes at the end of the file, or leaves the file as it was: a write that
+// stops part-way (a full disk, a quota, a file size limit) is cut back to the old end, so a
+// reader never finds half of what was written. Meant for a file that only this descriptor
+// writes to (a log, a snapshot). 0 or a negated number (the write's).
+[[nodiscard]] int AppendFileWhole(int fd, const void* data, size_t size);
 
 // Moves the file pointer (SEEK_SET, SEEK_CUR, SEEK_END): the new offset or a negated number.
 [[nodiscard]] int64_t SeekFile(int fd, int64_t offset, int whence);

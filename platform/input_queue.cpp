@@ -15,6 +15,7 @@
 
 #include "platform/ipc_codes.h"
 #include "platform/socket_file.h"
+#include "platform/stop_signal.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int InputQueue::create(const NamedEventSem& mainSem, std::string* why, std::stri
 }
 
 void InputQueue::acceptLoop() {
+    NameThisThread("qel-accept");
     const size_t mostPending = MostPendingConnections();
     std::vector<Pending> pending;  // oldest first
     std::vector<pollfd> polled;

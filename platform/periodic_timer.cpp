@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "platform/stop_signal.h"
+
 PeriodicTimer::~PeriodicTimer() { stop(); }
 
 int PeriodicTimer::start(EventSem& sem, uint32_t intervalMs) {
@@ -54,6 +56,7 @@ bool PeriodicTimer::running() const {
 }
 
 void PeriodicTimer::run() {
+    NameThisThread("qel-timer");
     std::unique_lock<std::mutex> hold(lock_);
     while (!stop_) {
         const auto deadline = next_;

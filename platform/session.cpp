@@ -27,6 +27,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/stop_signal.h"
+
 extern char** environ;
 
 namespace {
@@ -483,6 +485,7 @@ bool SessionManager::ReapIfEnded(int sessionId, Session& session) {
 }
 
 void SessionManager::WatchSessions() {
+    NameThisThread("qel-sessions");
     constexpr int kMostEvents = 64;
     epoll_event events[kMostEvents];
     for (;;) {
@@ -494,7 +497,9 @@ void SessionManager::WatchSessions() {
                 return entry.second.pid != 0 && entry.second.pidfd < 0;
             });
         }
-        const int ready = epoll_wait(epollFd_, events, kMostEvents, polling ? 200 : 1000);
+        // Without a session to poll for, the watcher sleeps until a session's descriptor or
+        // the wake descriptor (a new unwatched session, the shutdown) reports.
+        const int ready = epoll_wait(epollFd_, events, kMostEvents, polling ? 200 : -1);
         std::lock_guard<std::mutex> hold(lock_);
         // Only the sessions whose descriptor reported their end are looked at, and those
         // without a descriptor.

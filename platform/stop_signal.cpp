@@ -1,14 +1,30 @@
 // Stop flag with interruptible sleeps, and threads joined within a bound.
 #include "platform/stop_signal.h"
 
+#include <pthread.h>
+
+#include <cstdio>
 #include <system_error>
 
 void StopSignal::requestStop() {
+    std::function<void()> waker;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
+        waker = waker_;
     }
     wake_.notify_all();
+    if (waker) waker();
+}
+
+void StopSignal::setWaker(std::function<void()> wake) {
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        waker_ = wake;
+        stopped = stop_;
+    }
+    if (stopped && wake) wake();
 }
 
 bool StopSignal::stopRequested() const {
@@ -67,11 +83,19 @@ WorkerThread::~WorkerThread() {
     }
 }
 
-int WorkerThread::start(std::function<void(StopSignal&)> body) {
+void NameThisThread(const char* name) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%s", name != nullptr ? name : "");
+    // A name the system refuses leaves the thread as it was: it only helps to tell threads apart.
+    (void)pthread_setname_np(pthread_self(), shown);
+}
+
+int WorkerThread::start(std::function<void(StopSignal&)> body, const char* name) {
     if (thread_.joinable()) return THREAD_ALREADY_RUNNING;
     auto shared = std::make_shared<Shared>();
     try {
-        thread_ = std::thread([shared, body = std::move(body)] {
+        thread_ = std::thread([shared, body = std::move(body), name] {
+            if (name != nullptr) NameThisThread(name);
             body(shared->stop);
             {
                 std::lock_guard<std::mutex> hold(shared->lock);

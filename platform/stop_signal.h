@@ -14,9 +14,15 @@ enum class SleepEnd { kElapsed, kStopped, kNudged };
 
 class StopSignal {
 public:
-    // Sets the stop flag and wakes every sleep of the thread.
+    // Sets the stop flag and wakes every sleep of the thread, and calls its waker.
     void requestStop();
     bool stopRequested() const;
+
+    // For a thread that waits on a condition of its own: wake is called once the stop is asked
+    // for (at once when it was asked already), so that the thread needs no periodic look at
+    // the flag. An empty function removes the waker. wake runs on the thread that asks for the
+    // stop and must not wait for the stopping thread.
+    void setWaker(std::function<void()> wake);
 
     // Sleep on the steady clock. true: the whole time passed; false: a stop was asked for
     // (before or during the sleep). Any length works, weeks included.
@@ -36,7 +42,12 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     uint64_t nudges_ = 0;
+    std::function<void()> waker_;
 };
+
+// Gives the calling thread a name the system shows (/proc/PID/task/TID/comm, debuggers), cut to
+// the 15 characters the system keeps.
+void NameThisThread(const char* name);
 
 // Results of WorkerThread::start().
 inline constexpr int THREAD_STARTED = 0;
@@ -53,7 +64,8 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    [[nodiscard]] int start(std::function<void(StopSignal&)> body);
+    // Starts body on a new thread, named name when one is given (NameThisThread).
+    [[nodiscard]] int start(std::function<void(StopSignal&)> body, const char* name = nullptr);
     void requestStop();
     void nudge();
     bool started() const { return thread_.joinable(); }

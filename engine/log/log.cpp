@@ -2,9 +2,13 @@
 #include "engine/log/log.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "engine/calendar/date_text.h"
 #include "engine/state/engine_state.h"
@@ -18,6 +22,7 @@
 #include "platform/pm/alarm.h"
 #include "platform/pm/message_box.h"
 #include "platform/pm/user_message.h"
+#include "platform/stop_signal.h"
 #include "resources/string_table.h"
 
 std::mutex gLogLock;
@@ -34,6 +39,35 @@ constexpr const char* kModuleWrite = MODULE_QELOBJ;
 constexpr int kMsgErrorWritingLog = 10019;
 
 std::atomic<LogLineListener> gLogLineListener{nullptr};
+
+// The log is made durable in groups. Every line is written at once with a plain write, so the
+// system holds it as soon as WriteLogLine returns (a killed scheduler loses nothing); one
+// fdatasync then puts the lines written so far on the disk: kDurableWithin after the first
+// line of a burst (the flusher thread), before a request that logged is answered, at a switch
+// to another log file and at the close.
+constexpr auto kDurableWithin = std::chrono::milliseconds(100);
+
+// Held around one fdatasync of the log and around a switch of its descriptor, so that no sync
+// meets a descriptor being closed. Taken before gLogLock, never while it is held.
+std::mutex gLogSyncLock;
+
+// Under gLogLock: the lines written to log files so far, how many of them are durable, and
+// when the first line that is not yet durable was written.
+uint64_t gLinesWritten = 0;
+uint64_t gLinesDurable = 0;
+std::chrono::steady_clock::time_point gBurstStart;
+
+// The last line the calling thread wrote (its number among gLinesWritten).
+thread_local uint64_t tOwnLastLine = 0;
+
+// The flusher: a thread that sleeps without a time-out while every line is durable, and until
+// kDurableWithin after the first line while a burst waits. It runs while a log file is open.
+// Its state is under gLogLock; gFlusherControl serialises its start and its stop.
+std::mutex gFlusherControl;
+std::condition_variable gBurstBegun;
+bool gFlusherStop = false;
+bool gFlusherRunning = false;
+std::thread gFlusher;
 
 // The scheduler's own files in its working directory.
 constexpr const char* kSchedulerFiles[] = {kDataFileName, kProfileName, kStartupCopyName};
@@ -93,14 +127,15 @@ bool AppendOnlineLogLocked(const char* line, size_t length) {
     return true;
 }
 
-// Writes the text and, when asked, CR LF, in one write, so that a reader never sees a line
-// without its end: 0 or the positive system error code.
+// Writes the text and, when asked, CR LF, in one write at the end of the file, whole or not at
+// all, so that a reader never sees a line without its end and a full disk leaves no part of a
+// line behind: 0 or the positive system error code.
 int WriteTextRaw(int fd, const char* text, bool addCrLf) {
     std::string line(text);
     if (addCrLf) {
         line += "\r\n";
     }
-    const int rc = WriteFile(fd, line.data(), line.size());
+    const int rc = AppendFileWhole(fd, line.data(), line.size());
     return rc < 0 ? -rc : 0;
 }
 
@@ -131,26 +166,138 @@ void ReportWriteFailure(int messageNumber, int code, int line, bool log) {
     ShowOrPostError(report);
 }
 
-}  // namespace
+// Makes the lines up to number upTo durable (those written since come along): 0, or the
+// negated system error of the failed sync, which was shown. Lines of a failed sync count as
+// done, so a disk that fails is not asked again and again for the same lines.
+int SyncLogLinesUpTo(uint64_t upTo) {
+    int fd;
+    uint64_t written;
+    std::unique_lock<std::mutex> syncing(gLogSyncLock);
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        if (gLinesDurable >= upTo || gLinesDurable >= gLinesWritten) {
+            return 0;
+        }
+        fd = gLogFile;
+        written = gLinesWritten;
+    }
+    // The lines of a file that is gone were made durable when it was switched away.
+    const int rc = fd >= 0 ? FlushFile(fd) : 0;
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        if (written > gLinesDurable) {
+            gLinesDurable = written;
+        }
+    }
+    syncing.unlock();
+    if (rc < 0) {
+        ReportWriteFailure(kMsgErrorWritingLog, -rc, __LINE__, false);
+    }
+    return rc;
+}
 
-void WriteLogLine(const char* text) {
-    if ((gParms2 & PARMS2_NO_LOGGING) != 0) {
+void FlushBursts() {
+    NameThisThread("qel-log");
+    std::unique_lock<std::mutex> hold(gLogLock);
+    while (!gFlusherStop) {
+        if (gLinesDurable >= gLinesWritten) {
+            gBurstBegun.wait(hold);
+            continue;
+        }
+        const auto due = gBurstStart + kDurableWithin;
+        if (std::chrono::steady_clock::now() < due) {
+            gBurstBegun.wait_until(hold, due);
+            continue;
+        }
+        hold.unlock();
+        (void)SyncLogLinesUpTo(UINT64_MAX);   // a failure was shown
+        hold.lock();
+    }
+}
+
+// Starts the flusher when it is not running. Without a thread (the system refused one) every
+// line is made durable by its writer.
+void StartFlusher() {
+    std::lock_guard<std::mutex> control(gFlusherControl);
+    if (gFlusher.joinable()) {
         return;
     }
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        gFlusherStop = false;
+    }
+    try {
+        gFlusher = std::thread(FlushBursts);
+    } catch (const std::system_error&) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(gLogLock);
+    gFlusherRunning = true;
+}
+
+void StopFlusher() {
+    std::lock_guard<std::mutex> control(gFlusherControl);
+    if (!gFlusher.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        gFlusherStop = true;
+        gFlusherRunning = false;
+    }
+    gBurstBegun.notify_all();
+    gFlusher.join();
+}
+
+// Ends the flusher with the process when the log was never closed (a start that failed), with
+// every line written made durable first.
+struct FlusherAtExit {
+    ~FlusherAtExit() {
+        (void)SyncLogLinesUpTo(UINT64_MAX);
+        StopFlusher();
+    }
+} gFlusherAtExit;
+
+}  // namespace
+
+int WriteLogLineChecked(const char* text) {
+    if ((gParms2 & PARMS2_NO_LOGGING) != 0) {
+        return 0;
+    }
     int writeError = 0;
+    bool noFile = false;
     bool appended = false;
+    bool burstBegun = false;
+    bool syncNow = false;
+    uint64_t number = 0;
     {
         std::lock_guard<std::mutex> hold(gLogLock);
         EnsureOnlineLogLocked();
         char line[kLogLineSize];
         BuildLogLine(text, line);
-        if (gLogFile >= 0) {
+        noFile = gLogFile < 0;
+        if (!noFile) {
             writeError = WriteTextRaw(gLogFile, line, true);
+        }
+        if (!noFile && writeError == 0) {
+            number = ++gLinesWritten;
+            tOwnLastLine = number;
+            if (number == gLinesDurable + 1) {
+                gBurstStart = std::chrono::steady_clock::now();
+                burstBegun = gFlusherRunning;
+            }
+            syncNow = !gFlusherRunning;
         }
         appended = AppendOnlineLogLocked(line, std::strlen(line));
     }
+    if (burstBegun) {
+        gBurstBegun.notify_one();
+    }
+    if (syncNow) {
+        (void)SyncLogLinesUpTo(number);   // a failure was shown
+    }
     // A failed write to the log itself is shown, not logged again; the box waits outside the
-    // lock so that other threads go on logging.
+    // lock so that other threads go on logging. Without a log file there is nothing to show.
     if (writeError != 0) {
         ReportWriteFailure(kMsgErrorWritingLog, writeError, __LINE__, false);
     }
@@ -158,6 +305,24 @@ void WriteLogLine(const char* text) {
     if (appended && listener != nullptr) {
         listener();
     }
+    if (noFile) {
+        return -ERROR_INVALID_HANDLE;
+    }
+    return -writeError;
+}
+
+void WriteLogLine(const char* text) {
+    // Its failure was shown by the write itself.
+    (void)WriteLogLineChecked(text);
+}
+
+LogDurability QueryLogDurability() {
+    std::lock_guard<std::mutex> hold(gLogLock);
+    return {gLinesWritten, gLinesDurable};
+}
+
+int MakeOwnLogLinesDurable() {
+    return SyncLogLinesUpTo(tOwnLastLine);
 }
 
 int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber) {
@@ -171,6 +336,17 @@ int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber) {
         ReportWriteFailure(messageNumber, rc, __LINE__, !isLogFile);
     }
     return rc;
+}
+
+int WriteTextBlock(int fd, const std::string& text, int messageNumber) {
+    int rc = AppendFileWhole(fd, text.data(), text.size());
+    if (rc == 0) {
+        rc = FlushFile(fd);
+    }
+    if (rc != 0) {
+        ReportWriteFailure(messageNumber, -rc, __LINE__, true);
+    }
+    return -rc;
 }
 
 std::vector<std::string> OnlineLogLines() {
@@ -219,7 +395,6 @@ int OpenLogFile(const char* name, bool truncate) {
     mode.access = FileAccess::Write;
     mode.action = truncate ? FileOpenAction::Replace : FileOpenAction::OpenOrCreate;
     mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
     const int fd = OpenFile(name != nullptr ? name : "", mode);
     if (fd < 0) {
         return fd;
@@ -233,9 +408,36 @@ int OpenLogFile(const char* name, bool truncate) {
 }
 
 int SwapLogFile(int fd) {
-    std::lock_guard<std::mutex> hold(gLogLock);
-    const int old = gLogFile;
-    gLogFile = fd;
+    int old;
+    int rc = 0;
+    {
+        std::lock_guard<std::mutex> syncing(gLogSyncLock);
+        uint64_t written;
+        bool pending;
+        {
+            std::lock_guard<std::mutex> hold(gLogLock);
+            old = gLogFile;
+            gLogFile = fd;
+            written = gLinesWritten;
+            pending = gLinesDurable < gLinesWritten;
+        }
+        // The old file's lines are made durable before it is handed back to be closed.
+        if (old >= 0 && pending) {
+            rc = FlushFile(old);
+        }
+        std::lock_guard<std::mutex> hold(gLogLock);
+        if (written > gLinesDurable) {
+            gLinesDurable = written;
+        }
+    }
+    if (rc < 0) {
+        ReportWriteFailure(kMsgErrorWritingLog, -rc, __LINE__, false);
+    }
+    if (fd >= 0) {
+        StartFlusher();
+    } else {
+        StopFlusher();
+    }
     return old;
 }
 

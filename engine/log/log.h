@@ -77,29 +77,58 @@ void SetLogLineListener(LogLineListener listener);
 // QEL.INI, the start-up copy), by device and inode or by name, which no log may ever be.
 bool IsSchedulerFile(const char* name);
 
-// Opens a file as the log file is opened: write-only, deny-write, close-on-exec,
-// write-through, created when missing, replaced when truncate is set, positioned at its end.
+// Opens a file as the log file is opened: write-only, deny-write, close-on-exec, in append
+// mode, created when missing, replaced when truncate is set, positioned at its end. Lines are
+// made durable in groups (WriteLogLine), not by a write-through file.
 // Returns the descriptor, or a negated system error code; one of the scheduler's own files is
 // refused, untouched, as no valid log name (-ERROR_INVALID_NAME).
 [[nodiscard]] int OpenLogFile(const char* name, bool truncate);
 
 // Makes fd the log file (under the log lock) and returns the descriptor it replaces (-1 for
-// none); the caller closes that one.
+// none), with every line written to it made durable; the caller closes that one. While a log
+// file is open a thread of the log makes its lines durable; -1 ends that thread.
 [[nodiscard]] int SwapLogFile(int fd);
 
-// Closes the log file: 0, or the negated system error code of the failed close. Closing
-// when none is open is no error.
+// Closes the log file, with every line written made durable first: 0, or the negated system
+// error code of the failed close. Closing when none is open is no error.
 [[nodiscard]] int CloseLogFile();
 
 // Writes one time-stamped line to the log file and the on-line log. Any thread. A text too long
 // for the line is cut to fit. A line that cannot be written to the file is shown as an error
 // box ("Error Writing To Log File. RC:") and still added to the on-line log; the next line
 // tries the file again, so a caller has nothing left to do about it.
+// Each line reaches the file whole, in one write, or not at all (a write cut short by a full
+// disk is cut back to the line's start). The lines are written at once but made durable in
+// groups: one fdatasync at most 100 ms after the first line of a burst, and at the calls below.
 void WriteLogLine(const char* text);
+
+// WriteLogLine for a caller whose answer depends on the line: 0 when it reached the log file
+// (or logging is switched off), else the negated system error code (-ERROR_INVALID_HANDLE when
+// no log file is open); a failed write was shown as WriteLogLine shows it.
+[[nodiscard]] int WriteLogLineChecked(const char* text);
+
+// The lines written to log files since the process started, and how many of them are durable
+// (made so by an fdatasync): for the tests and the benchmarks.
+struct LogDurability {
+    uint64_t written;
+    uint64_t durable;
+};
+LogDurability QueryLogDurability();
+
+// Makes durable every line the calling thread has written (the request server, before it
+// answers a request that logged): 0, or the negated system error code of the failed sync,
+// which was shown.
+[[nodiscard]] int MakeOwnLogLinesDurable();
 
 // Writes a text (and CR LF when asked) to an open file; reports a failure with the
 // string-table text messageNumber and returns the system error code, else 0.
 [[nodiscard]] int WriteTextLine(int fd, const char* text, bool addCrLf, int messageNumber);
+
+// Writes a whole file's text (a snapshot, a report) at the end of an open file in one write and
+// makes it durable with one sync. A failed write leaves the file as it was before the call; a
+// failure of either is reported as WriteTextLine reports one (logged, and shown or posted with
+// messageNumber) and its system error code returned, else 0.
+[[nodiscard]] int WriteTextBlock(int fd, const std::string& text, int messageNumber);
 
 // The one warning/error box; returns the button pressed (MBID_*). On a thread without a
 // window it shows nothing and returns at once: worker threads use PostShowMessage. A box with

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,9 +27,6 @@ constexpr int kMsgWriting = 10009;
 constexpr int kMsgClosingStatus = 10012;
 constexpr int kMsgClosingLog = 10013;
 
-// How often the idle thread looks whether its stop was asked for.
-constexpr std::chrono::milliseconds kStopPoll{50};
-
 std::mutex gQueueLock;
 std::condition_variable gQueueChanged;
 struct Request {
@@ -39,6 +35,7 @@ struct Request {
 };
 std::deque<Request> gRequests;
 bool gServing = false;
+bool gStopAsked = false;   // the thread's stop was asked for: it ends once the queue is empty
 
 enum : int {
     kSnapshotNotOpened = -1,
@@ -48,11 +45,17 @@ enum : int {
 };
 
 int WriteSnapshot(const char* name, const std::vector<std::string>& lines, int closeMessage) {
+    // The snapshot is built whole before the file is touched, then written in one write and
+    // made durable by one sync.
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
     FileOpenMode mode;
     mode.access = FileAccess::Write;
     mode.action = (gParms2 & PARMS2_REPLACE_SNAPSHOTS) != 0 ? FileOpenAction::Replace : FileOpenAction::OpenOrCreate;
     mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
     const int fd = OpenFile(name, mode);
     if (fd < 0) {
         ReportError(kMsgOpening, -fd, kModule, __LINE__);
@@ -63,14 +66,11 @@ int WriteSnapshot(const char* name, const std::vector<std::string>& lines, int c
         CloseFile(fd);
         return kSnapshotNotPositioned;
     }
+    // A failed write leaves the file as it was (an appended snapshot is cut back), and is
+    // reported once.
     int rc = 0;
-    for (const std::string& line : lines) {
-        // WriteTextLine reports the failure; the rest of this snapshot is abandoned so that a
-        // full disk gives one box, not one per line.
-        if (WriteTextLine(fd, line.c_str(), true, kMsgWriting) != 0) {
-            rc = kSnapshotNotWritten;
-            break;
-        }
+    if (WriteTextBlock(fd, text, kMsgWriting) != 0) {
+        rc = kSnapshotNotWritten;
     }
     if (const int closed = CloseFile(fd); closed < 0) {
         ReportError(closeMessage, -closed, kModule, __LINE__, false, true);
@@ -132,22 +132,29 @@ void ObjectWindowThread(StopSignal& stop) {
         std::lock_guard<std::mutex> hold(gQueueLock);
         gRequests.clear();
         gServing = true;
+        gStopAsked = false;
     }
+    // The thread sleeps until a request or its stop arrives.
+    stop.setWaker([] {
+        {
+            std::lock_guard<std::mutex> hold(gQueueLock);
+            gStopAsked = true;
+        }
+        gQueueChanged.notify_all();
+    });
     for (;;) {
         Request request;
         {
             std::unique_lock<std::mutex> hold(gQueueLock);
-            gQueueChanged.wait_for(hold, kStopPoll, [] { return !gRequests.empty(); });
+            gQueueChanged.wait(hold, [] { return !gRequests.empty() || gStopAsked; });
             if (gRequests.empty()) {
-                if (stop.stopRequested()) {
-                    gServing = false;
-                    return;
-                }
-                continue;
+                gServing = false;
+                break;
             }
             request = std::move(gRequests.front());
             gRequests.pop_front();
         }
         ObjectWndProc(request.msg, request.path);
     }
+    stop.setWaker({});
 }

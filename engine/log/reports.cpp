@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/calendar/date_text.h"
 #include "engine/calendar/shown_dates.h"
@@ -87,18 +89,44 @@ private:
     std::string text_;
 };
 
-void AddLine(ReportOutput& out, std::string text) {
-    out.pieces.push_back({std::move(text), true});
+void AddLine(ReportOutput& out, std::string_view text) {
+    out.text += text;
+    out.text += "\r\n";
 }
 
-std::string_view Text(int id) {
-    return QelString(id);
-}
+// What the reports print of the lists, copied under the engine lock so that the formatting
+// runs without it: the records, and the names that the records refer to by id or by link (an
+// empty name where the record is not there any more).
+struct EventCopy {
+    EventRecord rec;
+    std::string watchedTask;                 // of a Job Termination event
+    std::vector<std::string> linkedTasks;    // the event's link chain, in order
+};
+
+struct TaskCopy {
+    TaskRecord rec;
+    std::string jobQueue;
+    std::vector<std::string> linkedEvents;   // the task's link chain, in order
+};
+
+struct JobQueueCopy {
+    JobQueueRecord rec;
+    std::vector<std::string> assignedTasks;  // in the order of the task list
+};
 
 // A name field: at most 12 characters, whatever the field holds.
 template <std::size_t N>
 std::string_view NameText(const char (&field)[N]) {
     return FieldText(field).substr(0, NAME_MAX_LENGTH);
+}
+
+template <class Node>
+std::string NameOf(const Node* node) {
+    return node != nullptr ? std::string(NameText(node->rec.name)) : std::string();
+}
+
+std::string_view Text(int id) {
+    return QelString(id);
 }
 
 // A date of the run rules or of a periodic event: MM/DD/YYYY, DD.MM.YYYY with the INTL option.
@@ -182,7 +210,7 @@ void AddDayGrid(ReportOutput& out, const RunCalendar& calendar) {
     AddLine(out, grid);
 }
 
-int EventLinesNeeded(const EventNode& event) {
+int EventLinesNeeded(const EventCopy& event) {
     int needed;
     switch (event.rec.type) {
     case EVENT_FILE_MODIFICATION: needed = 4; break;
@@ -191,8 +219,7 @@ int EventLinesNeeded(const EventNode& event) {
     case EVENT_PERIODIC: needed = 2; break;
     default: needed = 1; break;
     }
-    for (const LinkNode* link = event.firstLink; link != nullptr; link = link->nextInEvent) ++needed;
-    return needed;
+    return needed + static_cast<int>(event.linkedTasks.size());
 }
 
 int EventTypeTextId(int16_t type) {
@@ -225,7 +252,7 @@ int AvailabilityTextId(int16_t availability) {
     }
 }
 
-void AddEvent(ReportOutput& out, const EventNode& event) {
+void AddEvent(ReportOutput& out, const EventCopy& event) {
     const EventRecord& rec = event.rec;
     {
         // The description's first 45 characters; a shorter one ends the line.
@@ -258,9 +285,8 @@ void AddEvent(ReportOutput& out, const EventNode& event) {
         AddLine(out, Line().put(0, Text(12048)).put(25, Text(AvailabilityTextId(rec.availability))).full());
     } else if (rec.type == EVENT_JOB_TERMINATION) {
         // A watched task that is no longer defined shows no name.
-        const TaskNode* task = FindTaskById(rec.taskId);
         Line line;
-        line.put(5, task != nullptr ? NameText(task->rec.name) : std::string_view());
+        line.put(5, event.watchedTask);
         line.put(20, Text(12009)).number(32, 36, rec.lowReturnCode);
         line.put(39, Text(12010)).number(51, 55, rec.highReturnCode);
         AddLine(out, line.full());
@@ -273,8 +299,8 @@ void AddEvent(ReportOutput& out, const EventNode& event) {
         AddLine(out, line.full());
     }
     bool first = true;
-    for (const LinkNode* link = event.firstLink; link != nullptr; link = link->nextInEvent) {
-        AddLinkLine(out, first, 12011, link->task != nullptr ? NameText(link->task->rec.name) : std::string_view());
+    for (const std::string& task : event.linkedTasks) {
+        AddLinkLine(out, first, 12011, task);
         first = false;
     }
     AddLine(out, std::string());
@@ -293,7 +319,7 @@ int SessionTypeTextId(char sessionType) {
     }
 }
 
-void AddTask(ReportOutput& out, const TaskNode& task) {
+void AddTask(ReportOutput& out, const TaskCopy& task) {
     const TaskRecord& rec = task.rec;
     {
         Line line;
@@ -307,17 +333,16 @@ void AddTask(ReportOutput& out, const TaskNode& task) {
     AddLine(out, LabelledField(12021, 24, FieldText(rec.workingDirectory), 54));
     {
         // A job queue that is no longer defined shows no name.
-        const JobQueueNode* queue = FindJobQueueById(rec.jobQueueId);
         Line line;
-        line.put(0, Text(12043)).put(24, queue != nullptr ? NameText(queue->rec.name) : std::string_view());
+        line.put(0, Text(12043)).put(24, task.jobQueue);
         line.put(40, Text(12044)).number(68, 69, rec.priority, true);
         AddLine(out, line.full());
     }
     AddMonthsLine(out, rec.rules.calendar);
     AddDayGrid(out, rec.rules.calendar);
     bool first = true;
-    for (const LinkNode* link = task.firstLink; link != nullptr; link = link->nextInTask) {
-        AddLinkLine(out, first, 12024, link->event != nullptr ? NameText(link->event->rec.name) : std::string_view());
+    for (const std::string& event : task.linkedEvents) {
+        AddLinkLine(out, first, 12024, event);
         first = false;
     }
     AddLine(out, std::string());
@@ -336,12 +361,9 @@ int PriorityClassTextId(char priorityClass) {
 
 constexpr int kNamesPerLine = 5;
 
-void AddJobQueue(ReportOutput& out, const ReportKind& kind, const JobQueueNode& queue) {
+void AddJobQueue(ReportOutput& out, const ReportKind& kind, const JobQueueCopy& queue) {
     const JobQueueRecord& rec = queue.rec;
-    std::vector<std::string_view> assigned;
-    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-        if (task->rec.jobQueueId == rec.id) assigned.push_back(NameText(task->rec.name));
-    }
+    const std::vector<std::string>& assigned = queue.assignedTasks;
     const int nameLines = static_cast<int>((assigned.size() + kNamesPerLine - 1) / kNamesPerLine);
     // Ten lines, the lines of names and the empty line that follows them: every line written
     // is counted, so the page breaks where its threshold says.
@@ -373,6 +395,114 @@ void AddJobQueue(ReportOutput& out, const ReportKind& kind, const JobQueueNode& 
     if (!assigned.empty()) AddLine(out, std::string());
 }
 
+std::vector<HolidayRecord> CopyHolidays() {
+    std::vector<HolidayRecord> copies;
+    for (const HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) {
+        copies.push_back(holiday->rec);
+    }
+    return copies;
+}
+
+std::vector<EventCopy> CopyEvents() {
+    std::vector<EventCopy> copies;
+    for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
+        EventCopy& copy = copies.emplace_back();
+        copy.rec = event->rec;
+        if (event->rec.type == EVENT_JOB_TERMINATION) copy.watchedTask = NameOf(FindTaskById(event->rec.taskId));
+        for (const LinkNode* link = event->firstLink; link != nullptr; link = link->nextInEvent) {
+            copy.linkedTasks.push_back(NameOf(link->task));
+        }
+    }
+    return copies;
+}
+
+std::vector<TaskCopy> CopyTasks() {
+    std::vector<TaskCopy> copies;
+    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
+        TaskCopy& copy = copies.emplace_back();
+        copy.rec = task->rec;
+        copy.jobQueue = NameOf(FindJobQueueById(task->rec.jobQueueId));
+        for (const LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
+            copy.linkedEvents.push_back(NameOf(link->event));
+        }
+    }
+    return copies;
+}
+
+std::vector<JobQueueCopy> CopyJobQueues() {
+    std::unordered_map<int32_t, std::vector<std::string>> assigned;
+    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
+        assigned[task->rec.jobQueueId].push_back(NameOf(task));
+    }
+    std::vector<JobQueueCopy> copies;
+    for (const JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
+        JobQueueCopy& copy = copies.emplace_back();
+        copy.rec = queue->rec;
+        if (const auto names = assigned.find(queue->rec.id); names != assigned.end()) copy.assignedTasks = names->second;
+    }
+    return copies;
+}
+
+void BuildHolidayReport(ReportOutput& out, const std::vector<HolidayRecord>& holidays) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_HOLIDAYS);
+    NewPage(out, kind);
+    if (holidays.empty()) {
+        NothingDefined(out, 12002, true);
+        return;
+    }
+    for (const HolidayRecord& rec : holidays) {
+        if (out.lineCount > REPORT_LINES_PER_PAGE) NewPage(out, kind);
+        Line line;
+        line.put(0, ShownDateText(std::string_view(rec.date, HOLIDAY_DATE_SIZE), out.international));
+        line.put(11, std::string_view(rec.name, HOLIDAY_NAME_SIZE));
+        line.put(44, HolidayWeekdayShown(rec));
+        AddLine(out, line.full());
+        out.lineCount += 1;
+    }
+}
+
+void BuildEventReport(ReportOutput& out, const std::vector<EventCopy>& events) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_EVENTS);
+    NewPage(out, kind);
+    if (events.empty()) {
+        NothingDefined(out, 12012, false);
+        return;
+    }
+    for (const EventCopy& event : events) {
+        const int needed = EventLinesNeeded(event);
+        MakeRoom(out, kind, needed);
+        out.lineCount += needed + 1;
+        AddEvent(out, event);
+    }
+}
+
+void BuildTaskReport(ReportOutput& out, const std::vector<TaskCopy>& tasks) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_TASKS);
+    NewPage(out, kind);
+    if (tasks.empty()) {
+        NothingDefined(out, 12025, false);
+        return;
+    }
+    for (const TaskCopy& task : tasks) {
+        const int needed = 12 + static_cast<int>(task.linkedEvents.size());
+        MakeRoom(out, kind, needed);
+        out.lineCount += needed;
+        AddTask(out, task);
+    }
+}
+
+void BuildJobQueueReport(ReportOutput& out, const std::vector<JobQueueCopy>& queues) {
+    const ReportKind& kind = *ReportKindOf(UM_REPORT_JOB_QUEUES);
+    NewPage(out, kind);
+    if (queues.empty()) {
+        NothingDefined(out, 12031, false);
+        return;
+    }
+    for (const JobQueueCopy& queue : queues) {
+        AddJobQueue(out, kind, queue);
+    }
+}
+
 int WriteFor(uint32_t reportMessage, const std::string& path) {
     const ReportKind* kind = ReportKindOf(reportMessage);
     if (kind == nullptr) return REPORT_UNKNOWN;
@@ -393,7 +523,7 @@ const ReportKind* ReportKindOf(uint32_t reportMessage) {
 
 int WriteReportPageHeader(ReportOutput& out, const char* pageTitle, int page, const char* columnHeader,
                           const char* dashes, int width) {
-    if (page > 1) out.pieces.push_back({std::string(1, REPORT_FORM_FEED), false});
+    if (page > 1) out.text += REPORT_FORM_FEED;
     // The stamp is "MM/DD/YYYY HH:MM:SS" (INTL "DD.MM.YYYY HH.MM.SS"): the date, then the time.
     char stamp[kStampBufferSize];
     if (FormatDateTime(out.now, stamp, DATE_MODE_LONG_YEAR, out.international) != 0) stamp[0] = '\0';
@@ -415,78 +545,29 @@ int WriteReportPageHeader(ReportOutput& out, const char* pageTitle, int page, co
     return REPORT_HEADER_LINES;
 }
 
-void BuildHolidayReport(ReportOutput& out) {
-    const ReportKind& kind = *ReportKindOf(UM_REPORT_HOLIDAYS);
-    NewPage(out, kind);
-    if (gHolidayList == nullptr) {
-        NothingDefined(out, 12002, true);
-        return;
-    }
-    for (const HolidayNode* holiday = gHolidayList; holiday != nullptr; holiday = holiday->next) {
-        if (out.lineCount > REPORT_LINES_PER_PAGE) NewPage(out, kind);
-        const HolidayRecord& rec = holiday->rec;
-        Line line;
-        line.put(0, ShownDateText(std::string_view(rec.date, HOLIDAY_DATE_SIZE), out.international));
-        line.put(11, std::string_view(rec.name, HOLIDAY_NAME_SIZE));
-        line.put(44, HolidayWeekdayShown(rec));
-        AddLine(out, line.full());
-        out.lineCount += 1;
-    }
-}
-
-void BuildEventReport(ReportOutput& out) {
-    const ReportKind& kind = *ReportKindOf(UM_REPORT_EVENTS);
-    NewPage(out, kind);
-    if (gEventList == nullptr) {
-        NothingDefined(out, 12012, false);
-        return;
-    }
-    for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
-        const int needed = EventLinesNeeded(*event);
-        MakeRoom(out, kind, needed);
-        out.lineCount += needed + 1;
-        AddEvent(out, *event);
-    }
-}
-
-void BuildTaskReport(ReportOutput& out) {
-    const ReportKind& kind = *ReportKindOf(UM_REPORT_TASKS);
-    NewPage(out, kind);
-    if (gTaskList == nullptr) {
-        NothingDefined(out, 12025, false);
-        return;
-    }
-    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-        int needed = 12;
-        for (const LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) ++needed;
-        MakeRoom(out, kind, needed);
-        out.lineCount += needed;
-        AddTask(out, *task);
-    }
-}
-
-void BuildJobQueueReport(ReportOutput& out) {
-    const ReportKind& kind = *ReportKindOf(UM_REPORT_JOB_QUEUES);
-    NewPage(out, kind);
-    if (gJobQueueList == nullptr) {
-        NothingDefined(out, 12031, false);
-        return;
-    }
-    for (const JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
-        AddJobQueue(out, kind, *queue);
-    }
-}
-
 ReportOutput BuildReport(const ReportKind& kind) {
     ReportOutput out;
     out.now = QueryDateTime();
-    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
-    out.international = gIntlDates;
+    // The engine lock is held only while the lists are copied.
+    std::vector<HolidayRecord> holidays;
+    std::vector<EventCopy> events;
+    std::vector<TaskCopy> tasks;
+    std::vector<JobQueueCopy> queues;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        out.international = gIntlDates;
+        switch (kind.message) {
+        case UM_REPORT_HOLIDAYS: holidays = CopyHolidays(); break;
+        case UM_REPORT_EVENTS: events = CopyEvents(); break;
+        case UM_REPORT_TASKS: tasks = CopyTasks(); break;
+        default: queues = CopyJobQueues(); break;
+        }
+    }
     switch (kind.message) {
-    case UM_REPORT_HOLIDAYS: BuildHolidayReport(out); break;
-    case UM_REPORT_EVENTS: BuildEventReport(out); break;
-    case UM_REPORT_TASKS: BuildTaskReport(out); break;
-    default: BuildJobQueueReport(out); break;
+    case UM_REPORT_HOLIDAYS: BuildHolidayReport(out, holidays); break;
+    case UM_REPORT_EVENTS: BuildEventReport(out, events); break;
+    case UM_REPORT_TASKS: BuildTaskReport(out, tasks); break;
+    default: BuildJobQueueReport(out, queues); break;
     }
     return out;
 }
@@ -496,7 +577,6 @@ int WriteReportFile(const ReportKind& kind, const std::string& path, const Repor
     mode.access = FileAccess::Write;
     mode.action = FileOpenAction::Replace;
     mode.share = FileShare::DenyWrite;
-    mode.writeThrough = true;
     const int fd = OpenFile(path, mode);
     if (fd < 0) {
         if (fd == -ERROR_ACCESS_DENIED && kind.message != UM_REPORT_JOB_QUEUES) {
@@ -507,14 +587,10 @@ int WriteReportFile(const ReportKind& kind, const std::string& path, const Repor
         }
         return REPORT_NOT_OPENED;
     }
+    // The whole report in one write and one sync; a failure is logged and shown once.
     int rc = 0;
-    for (const ReportPiece& piece : out.pieces) {
-        // WriteTextLine logs and shows the failure; the rest of the report is abandoned so that
-        // a full disk gives one box, not one per line.
-        if (WriteTextLine(fd, piece.text.c_str(), piece.lineEnd, kMsgWriting) != 0) {
-            rc = REPORT_NOT_WRITTEN;
-            break;
-        }
+    if (WriteTextBlock(fd, out.text, kMsgWriting) != 0) {
+        rc = REPORT_NOT_WRITTEN;
     }
     if (const int closed = CloseFile(fd); closed < 0) {
         ReportError(kMsgClosing, -closed, kModule, __LINE__, false, true);

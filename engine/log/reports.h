@@ -1,7 +1,7 @@
 // The four reports: the definitions of holidays, events, tasks and job queues as text files of
 // 78-column lines in pages of 58 lines, for printing or reading. A report is built in memory
-// from the lists under the engine lock, then written to its file without the lock, and the
-// file is opened in the editor. The file name is chosen beforehand, on the main thread.
+// from a copy of the lists taken under the engine lock, then written to its file in one write,
+// and the file is opened in the editor. The file name is chosen beforehand, on the main thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,16 +20,10 @@ inline constexpr int REPORT_NOT_WRITTEN = -2;   // a line could not be written (
 inline constexpr int REPORT_NOT_CLOSED = -3;    // the file could not be closed (reported)
 inline constexpr int REPORT_UNKNOWN = -4;       // not a report message
 
-// One piece of a report file: a line ending in CR LF, or text written without a line end (the
-// form feed before every page after the first).
-struct ReportPiece {
-    std::string text;
-    bool lineEnd = true;
-};
-
-// A report being built: its pieces, the line count of the current page and the page number.
+// A report being built: the text of its file (lines ending in CR LF, a form feed before every
+// page after the first), the line count of the current page and the page number.
 struct ReportOutput {
-    std::vector<ReportPiece> pieces;
+    std::string text;
     int lineCount = 0;
     int page = 0;
     DATETIME now{};          // the clock reading printed in every page header
@@ -58,18 +52,12 @@ const ReportKind* ReportKindOf(uint32_t reportMessage);
 int WriteReportPageHeader(ReportOutput& out, const char* pageTitle, int page, const char* columnHeader,
                           const char* dashes, int width);
 
-// The reports as they stand in the lists (newest first). The caller holds the engine lock.
-void BuildHolidayReport(ReportOutput& out);
-void BuildEventReport(ReportOutput& out);
-void BuildTaskReport(ReportOutput& out);
-void BuildJobQueueReport(ReportOutput& out);
-
-// Builds the report of the message from the lists (taking the engine lock for that only),
-// with the clock reading and the INTL option of now.
+// Builds the report of the message as the lists stand (newest first), with the clock reading
+// and the INTL option of now. The engine lock is taken only to copy what the report prints.
 ReportOutput BuildReport(const ReportKind& kind);
 
-// Creates (or replaces) path and writes the report's pieces, each line with CR LF. A failure is
-// shown in an error box; a failed line is also logged and ends the writing. 0, or REPORT_*.
+// Creates (or replaces) path and writes the report's text in one write and one sync. A failure
+// is shown in an error box; a failed write is also logged. 0, or REPORT_*.
 [[nodiscard]] int WriteReportFile(const ReportKind& kind, const std::string& path, const ReportOutput& out);
 
 // The reports, on the object window thread, to the file chosen for them: build, write, then

@@ -160,8 +160,8 @@ int32_t ServeAddToLog(ApiRequest& request) {
     length = strnlen(request.data.text, length);
     char line[kLogLineSize];
     std::snprintf(line, sizeof line, "** %.*s", static_cast<int>(length), request.data.text);
-    WriteLogLine(line);
-    return 0;
+    // The line is the whole of the request: one that did not reach the log file is refused.
+    return WriteLogLineChecked(line) == 0 ? 0 : RC_LOG_WRITE_FAILED;
 }
 
 int32_t ServeSignalOrReset(ApiRequest& request) {
@@ -229,8 +229,13 @@ int32_t ServeRequestBlock(ApiRequest& request) {
         ConvertInternationalRequestTexts(&request, gIntlDates);
         result = ServeByCode(request);
     }
-    if ((gParms & PARMS_ALARM) != 0) SoundAlarm(AlarmKind::Note);
     if (result == RC_PENDING) result = 0;
+    // The request's log lines are on the disk before its answer, so that the line of every
+    // acknowledged change outlives a crash; a line for the log that is not is refused after all.
+    if (MakeOwnLogLinesDurable() != 0 && request.requestCode == REQ_ADD_TO_LOG && result == 0) {
+        result = RC_LOG_WRITE_FAILED;
+    }
+    if ((gParms & PARMS_ALARM) != 0) SoundAlarm(AlarmKind::Note);
     StoreResultWord(request, result);
     return result;
 }

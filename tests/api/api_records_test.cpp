@@ -170,8 +170,9 @@ TEST(ApiMessages, EveryCodeWithATextPrintsItBetweenNewlines) {
         {-53, "QEL Not Active."},
         {-52, "Event name must be less than 13 characters."},
         {-51, "Event name is required."},
-        {-46, "Error Writing To Data File."}};
-    EXPECT_EQ(table.size(), 47u);
+        {-46, "Error Writing To Data File."},
+        {-47, "Error Writing To Log File."}};
+    EXPECT_EQ(table.size(), 48u);
     for (const auto& [code, text] : table) {
         int32_t count = 0;
         std::string out = Printed(code, &count);
@@ -181,7 +182,7 @@ TEST(ApiMessages, EveryCodeWithATextPrintsItBetweenNewlines) {
 }
 
 TEST(ApiMessages, CodesWithoutATextPrintUnexpectedError) {
-    for (int32_t code : {0, 1, 99, -40, -41, -42, -43, -44, -45, -47, -50, -72, -73, -74, -100,
+    for (int32_t code : {0, 1, 99, -40, -41, -42, -43, -44, -45, -48, -50, -72, -73, -74, -100,
                          RC_PENDING}) {
         int32_t count = 0;
         EXPECT_EQ(Printed(code, &count), "\nUnexpected Error.\n") << code;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "engine/state/engine_state_reset.h"
 #include "engine/state/settings.h"
 #include "platform/clock.h"
+#include "platform/file_error.h"
 #include "platform/file_io.h"
 #include "platform/pm/scripted_pm_services.h"
 #include "platform/profile.h"
@@ -190,6 +194,45 @@ TEST_F(LogTest, FailedLogWriteIsShownNotLoggedAgainAndStaysOnline) {
     EXPECT_EQ(asked[0].text.rfind("Error Writing To Log File. RC: ", 0), 0u) << asked[0].text;
     EXPECT_NE(asked[0].text.find(" (QELOBJ line: "), std::string::npos) << asked[0].text;
     EXPECT_EQ(OnlineLogLines(), std::vector<std::string>{"03/07 09:05:02 a line the file refuses"});
+}
+
+// A write that stops part-way (here at the file size limit, as on a full disk or a quota) is
+// cut back to the line's start: the file keeps only whole lines, the caller learns of it, the
+// box says so, and the next line that fits is written whole.
+TEST_F(LogTest, WriteCutShortLeavesNoPartOfItsLine) {
+    WriteLogLine("first");
+    const std::string before = LogText();
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int refused = WriteLogLineChecked("a line of which only ten bytes fit");
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(sigaction(SIGXFSZ, &previous, nullptr), 0);
+
+    EXPECT_EQ(refused, -ERROR_DISK_FULL);
+    EXPECT_EQ(LogText(), before);
+    const std::vector<BoxRequest> asked = boxes_.Boxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("Error Writing To Log File. RC: 112 ", 0), 0u) << asked[0].text;
+    WriteLogLine("after");
+    EXPECT_EQ(LogText(), before + "03/07 09:05:02 after\r\n");
+}
+
+// The lines of a burst are made durable by the log's own thread, with nobody asking for it.
+TEST_F(LogTest, BurstIsMadeDurableWithoutAnotherCall) {
+    for (int i = 0; i < 3; ++i) WriteLogLine("burst");
+    EXPECT_TRUE(qeltest::WaitUntil(
+        [] {
+            const LogDurability now = QueryLogDurability();
+            return now.durable == now.written;
+        },
+        std::chrono::seconds(30)));
 }
 
 TEST_F(LogTest, FailedWriteToAnotherFileIsLoggedAndShown) {

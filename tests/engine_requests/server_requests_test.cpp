@@ -1,14 +1,19 @@
 // The requests the server serves itself: signal and reset of every kind, add to log, business
 // day, active task count, unknown codes, the alarm, and the order in which queued requests are
 // served.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
+#include "engine/log/log.h"
 #include "engine/requests/request_server.h"
 #include "engine/state/engine_state.h"
 #include "engine/state/settings.h"
 #include "engine/store/lists.h"
 #include "include/fixed_text.h"
+#include "include/result_codes.h"
 #include "platform/input_queue.h"
 #include "platform/ipc_codes.h"
 #include "platform/named_sem.h"
@@ -149,6 +154,26 @@ TEST_F(RequestsTest, AddToLogCutsAtTheLengthAtTheTerminatorAndAt112) {
     std::vector<char> full(2048, 'y');
     EXPECT_EQ(Serve(REQ_ADD_TO_LOG, full.data(), full.size(), 65535), 0);
     EXPECT_EQ(LogTexts().back(), "** " + std::string(112, 'y'));
+}
+
+// The line is the whole of the request: it is answered once the line is on the disk, and
+// refused with its own code when the log file does not take it; the next line that fits is
+// written again.
+TEST_F(RequestsTest, AddToLogIsAnsweredWithItsLineDurableAndRefusedWhenTheLineIsNotWritten) {
+    ASSERT_EQ(Serve(REQ_ADD_TO_LOG, "kept", 5, 4), 0);
+    const LogDurability answered = QueryLogDurability();
+    EXPECT_EQ(answered.durable, answered.written) << "the answer waits for the line's sync";
+    EXPECT_EQ(LogTexts().back(), "** kept");
+
+    const int readOnly = open(log_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    const int writable = SwapLogFile(readOnly);
+    ASSERT_GE(writable, 0);
+    EXPECT_EQ(Serve(REQ_ADD_TO_LOG, "lost", 5, 4), RC_LOG_WRITE_FAILED);
+    EXPECT_EQ(close(SwapLogFile(writable)), 0);
+    EXPECT_EQ(LogTexts().back(), "** kept");
+    ASSERT_EQ(Serve(REQ_ADD_TO_LOG, "again", 6, 5), 0);
+    EXPECT_EQ(LogTexts().back(), "** again");
 }
 
 TEST_F(RequestsTest, BusinessDayAnswersOneZeroOrInvalidDateAndLogsNothing) {
