@@ -14,6 +14,23 @@
 struct LinkNode;
 struct QueuedTaskNode;
 
+// Where a listed task, event or job queue is filed for the lookups of its list; only the list
+// functions read or write it. order is the node's place in its list (a node put at the head
+// later has a higher one; 0 while it is not listed); the name hash and id are those it is filed
+// under, the next pointers chain the nodes of one slot of each table; relatedId is the job
+// queue id a task is counted under, or the task id a Job Termination event watches (related
+// says whether the node is counted at all).
+template <class Node>
+struct ListIndexEntry {
+    uint64_t order = 0;
+    uint32_t nameHash = 0;
+    int32_t id = 0;
+    Node* nextByName = nullptr;
+    Node* nextById = nullptr;
+    int32_t relatedId = 0;
+    bool related = false;
+};
+
 // A task in gTaskList.
 struct TaskNode {
     TaskRecord rec;
@@ -23,6 +40,8 @@ struct TaskNode {
     TaskNode* prev = nullptr;
     TaskNode* next = nullptr;
     LinkNode* firstLink = nullptr;       // head of the task's link chain
+    int32_t waitingEntries = 0;          // entries of the task in the job queues' waiting lists
+    ListIndexEntry<TaskNode> filed;
     // The fingerprint of the definition whose failed start showed its box; 0 once the task
     // has started (or before it ever failed).
     uint64_t failedStartBox = 0;
@@ -37,6 +56,7 @@ struct EventNode {
     EventNode* prev = nullptr;
     EventNode* next = nullptr;
     LinkNode* firstLink = nullptr;       // head of the event's link chain
+    ListIndexEntry<EventNode> filed;
 };
 
 // A job queue in gJobQueueList, with its waiting tasks.
@@ -50,6 +70,7 @@ struct JobQueueNode {
     int32_t dataOffset = 0;
     JobQueueNode* prev = nullptr;
     JobQueueNode* next = nullptr;
+    ListIndexEntry<JobQueueNode> filed;
 };
 
 // A holiday in gHolidayList.

@@ -85,15 +85,11 @@ constexpr SignalKind kSignalKinds[] = {
      "Task/Event Reset requested for unknown link: %s %s"},
 };
 
-// The first link of gLinkList whose task and event carry these names.
+// The link between the task and the event of these names.
 LinkNode* FindLinkByNames(std::string_view taskName, std::string_view eventName) {
-    for (LinkNode* link = gLinkList; link != nullptr; link = link->next) {
-        if (link->task != nullptr && link->event != nullptr && FieldText(link->task->rec.name) == taskName &&
-            FieldText(link->event->rec.name) == eventName) {
-            return link;
-        }
-    }
-    return nullptr;
+    TaskNode* task = FindTaskByName(taskName);
+    EventNode* event = task != nullptr ? FindEventByName(eventName) : nullptr;
+    return event != nullptr ? FindTaskEventLink(task, event) : nullptr;
 }
 
 void LogNames(const char* format, std::string_view first, std::string_view second = {}) {

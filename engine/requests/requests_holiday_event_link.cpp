@@ -20,14 +20,6 @@ constexpr int kTimerReportLine = 443;
 
 constexpr const char* kWeekdays[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-// The link between this task and this event, from the head of the task's chain.
-LinkNode* FindLink(TaskNode* task, EventNode* event) {
-    for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) {
-        if (link->event == event) return link;
-    }
-    return nullptr;
-}
-
 // The parameters of a periodic event: its base date and time (converted under INTL already),
 // count and unit. 0 or the refusal.
 int32_t FillPeriodic(EventRecord& rec, PeriodicParameters& periodic) {
@@ -151,7 +143,7 @@ int32_t ServeAddTaskEventLink(ApiRequest& request) {
     if (event == nullptr) return RC_EVENT_NOT_FOUND;
     TaskNode* task = FindTaskByName(RequestText(data.taskName));
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
-    if (FindLink(task, event) != nullptr) return RC_LINK_EXISTS;
+    if (FindTaskEventLink(task, event) != nullptr) return RC_LINK_EXISTS;
 
     return AddLinkDefinition(task, event, ChangeSource::Request, nullptr);
 }
@@ -162,7 +154,7 @@ int32_t ServeRemoveTaskEventLink(ApiRequest& request) {
     if (event == nullptr) return RC_EVENT_NOT_FOUND;
     TaskNode* task = FindTaskByName(RequestText(data.taskName));
     if (task == nullptr) return RC_TASK_NOT_DEFINED;
-    LinkNode* link = FindLink(task, event);
+    LinkNode* link = FindTaskEventLink(task, event);
     if (link == nullptr) return RC_LINK_NOT_DEFINED;
     return RemoveLinkDefinition(link, ChangeSource::Request);
 }

@@ -274,8 +274,8 @@ void LaunchAndLink(SessionLaunch& launch, DeleteWhenRunRequests* removal) {
             removal->sessionId = result.sessionId;
             removal->taskName = Text(FieldText(task->rec.name));
             removal->eventNames.clear();
-            for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
-                if (event->rec.type == EVENT_JOB_TERMINATION && event->rec.taskId == task->rec.id) {
+            if (TaskIsWatched(task->rec.id)) {
+                for (const EventNode* event : EventsWatchingTask(task->rec.id)) {
                     removal->eventNames.push_back(Text(FieldText(event->rec.name)));
                 }
             }

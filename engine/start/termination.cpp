@@ -47,9 +47,9 @@ void ReleaseRunningSlot(ActiveTaskRecord& active) {
 }
 
 void SetJobTerminationLinks(const TaskNode& task, int32_t result) {
-    for (EventNode* event = gEventList; event != nullptr; event = event->next) {
-        if (event->rec.type != EVENT_JOB_TERMINATION || event->firstLink == nullptr) continue;
-        if (event->rec.taskId != task.rec.id) continue;
+    if (!TaskIsWatched(task.rec.id)) return;
+    for (EventNode* event : EventsWatchingTask(task.rec.id)) {
+        if (event->firstLink == nullptr) continue;
         if (result < event->rec.lowReturnCode || result > event->rec.highReturnCode) continue;
         for (LinkNode* link = event->firstLink; link != nullptr; link = link->nextInEvent) {
             link->rec.state = kLinkSet;

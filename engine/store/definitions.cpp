@@ -48,14 +48,19 @@ void WaitForRequestAdd(const int32_t& busy, ChangeSource source) {
     if (source == ChangeSource::Request) WaitUntilNotBusy(busy);
 }
 
-// Writes the node's record with rec in it; after a failure the node holds what it held.
+// Writes the node's record with rec in it; after a failure the node holds what it held. The
+// node is filed again under what it holds now (a notebook may have renamed it in place).
 template <typename Node, typename Record>
 int32_t WriteChangedRecord(Node& node, const Record& rec) {
     const Record before = node.rec;
     node.rec = rec;
-    if (WriteNodeRecord(node) == 0) return 0;
-    node.rec = before;
-    return RC_DATA_FILE_WRITE_FAILED;
+    int32_t rc = 0;
+    if (WriteNodeRecord(node) != 0) {
+        node.rec = before;
+        rc = RC_DATA_FILE_WRITE_FAILED;
+    }
+    RefileNode(&node);
+    return rc;
 }
 
 // Frees the node's record in the data file: 0, or the failure.
@@ -296,11 +301,7 @@ int32_t ModifyTaskDefinition(TaskNode* task, const TaskRecord& rec, ChangeSource
 }
 
 int32_t RemoveTaskDefinition(TaskNode* task, ChangeSource source) {
-    for (const EventNode* event = gEventList; event != nullptr; event = event->next) {
-        if (event->rec.type == EVENT_JOB_TERMINATION && event->rec.taskId == task->rec.id) {
-            return RC_TASK_IS_DEPENDENCY;
-        }
-    }
+    if (TaskIsWatched(task->rec.id)) return RC_TASK_IS_DEPENDENCY;
     WaitForRequestAdd(task->busy, source);
     // The task's record goes first: until it is freed the task is whole, with all its links.
     if (const int32_t rc = FreeOwnerWithLinks(*task, [](LinkNode* l) { return l->nextInTask; }); rc != 0)
@@ -350,9 +351,7 @@ int32_t ModifyJobQueueDefinition(JobQueueNode* queue, const JobQueueRecord& rec,
 }
 
 int32_t RemoveJobQueueDefinition(JobQueueNode* queue, ChangeSource source) {
-    for (const TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-        if (task->rec.jobQueueId == queue->rec.id) return RC_JOB_QUEUE_IN_USE;
-    }
+    if (JobQueueHasTasks(queue->rec.id)) return RC_JOB_QUEUE_IN_USE;
     WaitForRequestAdd(queue->busy, source);
     if (const int32_t rc = FreeStoredRecord(*queue); rc != 0) return rc;
     RemoveJobQueue(queue);

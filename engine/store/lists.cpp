@@ -1,8 +1,13 @@
 // The list heads, counts and highest ids of the in-memory lists, the primitives that put nodes
-// at the head of a list and take them out, the operations that copy and remove tasks, job
-// queues, links and waiting tasks, and the lookups by name and id.
+// at the head of a list and take them out (and keep the index of tasks, events and job queues
+// with them), the operations that copy and remove tasks, job queues, links and waiting tasks,
+// and the lookups by name and id.
 #include "engine/store/lists.h"
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/store/node_index.h"
 #include "include/fixed_text.h"
 #include "platform/file_error.h"
 
@@ -39,37 +44,114 @@ void Unlink(Node*& head, Node* node) {
     node->next = nullptr;
 }
 
-// A stored name as it is compared: at most 12 characters.
-template <std::size_t N>
-std::string_view ComparableName(const char (&field)[N]) {
-    return FieldText(field).substr(0, NAME_MAX_LENGTH);
+NodeIndex<TaskNode> gTaskIndex;
+NodeIndex<EventNode> gEventIndex;
+NodeIndex<JobQueueNode> gJobQueueIndex;
+// How many listed tasks name each job queue id, and the listed Job Termination events of each
+// task id they watch.
+std::unordered_map<int32_t, int32_t> gTasksOfJobQueue;
+std::unordered_multimap<int32_t, EventNode*> gEventsWatchingTask;
+
+void Relate(TaskNode* task) {
+    task->filed.relatedId = task->rec.jobQueueId;
+    task->filed.related = true;
+    ++gTasksOfJobQueue[task->rec.jobQueueId];
 }
 
-template <typename Node>
-Node* FindByName(Node* head, std::string_view name) {
-    name = name.substr(0, NAME_MAX_LENGTH);
-    for (Node* n = head; n; n = n->next)
-        if (ComparableName(n->rec.name) == name) return n;
-    return nullptr;
+void Unrelate(TaskNode* task) {
+    if (!task->filed.related) return;
+    const auto it = gTasksOfJobQueue.find(task->filed.relatedId);
+    if (it != gTasksOfJobQueue.end() && --it->second <= 0) gTasksOfJobQueue.erase(it);
+    task->filed.related = false;
 }
 
-template <typename Node>
-Node* FindById(Node* head, int32_t id) {
-    for (Node* n = head; n; n = n->next)
-        if (n->rec.id == id) return n;
-    return nullptr;
+void Relate(EventNode* event) {
+    if (event->rec.type != EVENT_JOB_TERMINATION) return;
+    event->filed.relatedId = event->rec.taskId;
+    event->filed.related = true;
+    gEventsWatchingTask.emplace(event->rec.taskId, event);
+}
+
+void Unrelate(EventNode* event) {
+    if (!event->filed.related) return;
+    const auto [first, last] = gEventsWatchingTask.equal_range(event->filed.relatedId);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == event) {
+            gEventsWatchingTask.erase(it);
+            break;
+        }
+    }
+    event->filed.related = false;
+}
+
+bool RelationChanged(const TaskNode* task) {
+    return !task->filed.related || task->filed.relatedId != task->rec.jobQueueId;
+}
+
+bool RelationChanged(const EventNode* event) {
+    const bool watches = event->rec.type == EVENT_JOB_TERMINATION;
+    return event->filed.related != watches || (watches && event->filed.relatedId != event->rec.taskId);
 }
 
 }  // namespace
 
-void AddTaskAtHead(TaskNode* task) { PushHead(gTaskList, task); }
-void AddEventAtHead(EventNode* event) { PushHead(gEventList, event); }
-void AddJobQueueAtHead(JobQueueNode* queue) { PushHead(gJobQueueList, queue); }
+void AddTaskAtHead(TaskNode* task) {
+    PushHead(gTaskList, task);
+    gTaskIndex.File(task);
+    Relate(task);
+}
+
+void AddEventAtHead(EventNode* event) {
+    PushHead(gEventList, event);
+    gEventIndex.File(event);
+    Relate(event);
+}
+
+void AddJobQueueAtHead(JobQueueNode* queue) {
+    PushHead(gJobQueueList, queue);
+    gJobQueueIndex.File(queue);
+}
+
 void AddHolidayAtHead(HolidayNode* holiday) { PushHead(gHolidayList, holiday); }
-void UnlinkTask(TaskNode* task) { Unlink(gTaskList, task); }
-void UnlinkEvent(EventNode* event) { Unlink(gEventList, event); }
-void UnlinkJobQueue(JobQueueNode* queue) { Unlink(gJobQueueList, queue); }
+
+void UnlinkTask(TaskNode* task) {
+    Unlink(gTaskList, task);
+    Unrelate(task);
+    gTaskIndex.Unfile(task);
+}
+
+void UnlinkEvent(EventNode* event) {
+    Unlink(gEventList, event);
+    Unrelate(event);
+    gEventIndex.Unfile(event);
+}
+
+void UnlinkJobQueue(JobQueueNode* queue) {
+    Unlink(gJobQueueList, queue);
+    gJobQueueIndex.Unfile(queue);
+}
+
 void UnlinkHoliday(HolidayNode* holiday) { Unlink(gHolidayList, holiday); }
+
+void RefileNode(TaskNode* task) {
+    if (task->filed.order == 0) return;
+    gTaskIndex.Refile(task);
+    if (RelationChanged(task)) {
+        Unrelate(task);
+        Relate(task);
+    }
+}
+
+void RefileNode(EventNode* event) {
+    if (event->filed.order == 0) return;
+    gEventIndex.Refile(event);
+    if (RelationChanged(event)) {
+        Unrelate(event);
+        Relate(event);
+    }
+}
+
+void RefileNode(JobQueueNode* queue) { gJobQueueIndex.Refile(queue); }
 
 void AddLinkAtHead(LinkNode* link) { PushHead(gLinkList, link); }
 
@@ -96,6 +178,7 @@ void AddQueuedTaskAtHead(JobQueueNode* queue, QueuedTaskNode* entry) {
     queue->firstWaiting = entry;
     ++queue->waitingTasks;
     ++gQueuedTaskCount;
+    if (entry->task != nullptr) ++entry->task->waitingEntries;
 }
 
 void AddActiveTaskAtHead(ActiveTaskRecord* active) {
@@ -111,12 +194,45 @@ void UnlinkActiveTask(ActiveTaskRecord* active) {
 void AddStartingTask(ActiveTaskRecord* active) { PushHead(gStartingTaskList, active); }
 void UnlinkStartingTask(ActiveTaskRecord* active) { Unlink(gStartingTaskList, active); }
 
-TaskNode* FindTaskByName(std::string_view name) { return FindByName(gTaskList, name); }
-EventNode* FindEventByName(std::string_view name) { return FindByName(gEventList, name); }
-JobQueueNode* FindJobQueueByName(std::string_view name) { return FindByName(gJobQueueList, name); }
-TaskNode* FindTaskById(int32_t id) { return FindById(gTaskList, id); }
-EventNode* FindEventById(int32_t id) { return FindById(gEventList, id); }
-JobQueueNode* FindJobQueueById(int32_t id) { return FindById(gJobQueueList, id); }
+TaskNode* FindTaskByName(std::string_view name) { return gTaskIndex.FindByName(name); }
+EventNode* FindEventByName(std::string_view name) { return gEventIndex.FindByName(name); }
+JobQueueNode* FindJobQueueByName(std::string_view name) { return gJobQueueIndex.FindByName(name); }
+TaskNode* FindTaskById(int32_t id) { return gTaskIndex.FindById(id); }
+EventNode* FindEventById(int32_t id) { return gEventIndex.FindById(id); }
+JobQueueNode* FindJobQueueById(int32_t id) { return gJobQueueIndex.FindById(id); }
+
+bool TaskNameTaken(std::string_view name, const TaskNode* self) { return gTaskIndex.NameTakenByOther(name, self); }
+bool EventNameTaken(std::string_view name, const EventNode* self) { return gEventIndex.NameTakenByOther(name, self); }
+bool JobQueueNameTaken(std::string_view name, const JobQueueNode* self) {
+    return gJobQueueIndex.NameTakenByOther(name, self);
+}
+
+bool JobQueueHasTasks(int32_t jobQueueId) { return gTasksOfJobQueue.count(jobQueueId) != 0; }
+
+bool TaskIsWatched(int32_t taskId) { return gEventsWatchingTask.count(taskId) != 0; }
+
+std::vector<EventNode*> EventsWatchingTask(int32_t taskId) {
+    std::vector<EventNode*> events;
+    const auto [first, last] = gEventsWatchingTask.equal_range(taskId);
+    for (auto it = first; it != last; ++it) events.push_back(it->second);
+    std::sort(events.begin(), events.end(),
+              [](const EventNode* a, const EventNode* b) { return a->filed.order > b->filed.order; });
+    return events;
+}
+
+LinkNode* FindTaskEventLink(TaskNode* task, EventNode* event) {
+    // Every link between the two is in both chains: a step along each at a time finds it
+    // within the shorter chain's length.
+    LinkNode* inTask = task->firstLink;
+    LinkNode* inEvent = event->firstLink;
+    while (inTask != nullptr && inEvent != nullptr) {
+        if (inTask->event == event) return inTask;
+        if (inEvent->task == task) return inEvent;
+        inTask = inTask->nextInTask;
+        inEvent = inEvent->nextInEvent;
+    }
+    return nullptr;
+}
 
 HolidayNode* FindHolidayByDate(std::string_view date) {
     date = date.substr(0, HOLIDAY_DATE_SIZE);
@@ -186,7 +302,8 @@ void RemoveTask(TaskNode* task) {
     while (task->firstLink) ReleaseTaskEventLink(task->firstLink);
     task->rec.linkCount = 0;
     // Nothing may reach the task once it is gone: not a waiting entry, not a running record.
-    for (JobQueueNode* queue = gJobQueueList; queue; queue = queue->next) {
+    // The task counts its waiting entries, so the queues are only searched when it has some.
+    for (JobQueueNode* queue = gJobQueueList; queue && task->waitingEntries > 0; queue = queue->next) {
         QueuedTaskNode* entry = queue->firstWaiting;
         while (entry) {
             QueuedTaskNode* next = entry->next;
@@ -228,6 +345,7 @@ void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry) {
     if (entry->next) entry->next->prev = entry->prev;
     --gQueuedTaskCount;
     --queue->waitingTasks;
+    if (entry->task != nullptr) --entry->task->waitingEntries;
     FreeNode(entry);
 }
 
@@ -246,13 +364,20 @@ void FreeList(Node*& head, int32_t& count) {
 }  // namespace
 
 void FreeAllLists() {
+    gTaskIndex.Clear();
+    gEventIndex.Clear();
+    gJobQueueIndex.Clear();
+    gTasksOfJobQueue.clear();
+    gEventsWatchingTask.clear();
     FreeList(gEventList, gEventCount);
     FreeList(gTaskList, gTaskCount);
     FreeList(gLinkList, gLinkCount);
     FreeList(gHolidayList, gHolidayCount);
     while (gJobQueueList) {
         JobQueueNode* next = gJobQueueList->next;
-        while (gJobQueueList->firstWaiting) RemoveQueuedTask(gJobQueueList, gJobQueueList->firstWaiting);
+        // The tasks the entries refer to are released already.
+        int32_t waiting = 0;
+        FreeList(gJobQueueList->firstWaiting, waiting);
         FreeNode(gJobQueueList);
         gJobQueueList = next;
     }

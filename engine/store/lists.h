@@ -3,12 +3,17 @@
 // and the operations that copy and remove tasks, job queues, links and waiting tasks. They keep
 // the lists only: the data file, the log and the consoles are the definitions module's.
 // Every list is doubly linked with new nodes at its head, so it runs from the newest node to
-// the oldest. All of it is guarded by the engine lock; none of these functions takes it.
+// the oldest. Tasks, events and job queues are also filed by name and id in an index kept with
+// their lists, so that a lookup costs the same however many are defined: whatever changes the
+// name or id of a listed node in place (or a task's job queue, or what a Job Termination event
+// watches) files it again with RefileNode. All of it is guarded by the engine lock; none of
+// these functions takes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "include/record_nodes.h"
 
@@ -72,8 +77,8 @@ void PushHead(Node*& head, Node* node) {
     head = node;
 }
 
-// Puts a node at the head of its list and takes it out again; the list head moves on when the
-// node was the head. The counts are the caller's.
+// Puts a node at the head of its list (filing it under its name and id) and takes it out again;
+// the list head moves on when the node was the head. The counts are the caller's.
 void AddTaskAtHead(TaskNode* task);
 void AddEventAtHead(EventNode* event);
 void AddJobQueueAtHead(JobQueueNode* queue);
@@ -82,6 +87,15 @@ void UnlinkTask(TaskNode* task);
 void UnlinkEvent(EventNode* event);
 void UnlinkJobQueue(JobQueueNode* queue);
 void UnlinkHoliday(HolidayNode* holiday);
+
+// Files a listed node again after its name or id (a task's job queue, an event's type or
+// watched task) changed in place; it keeps its place in its list. A node that is not listed is
+// left alone. Holidays and links are not filed.
+void RefileNode(TaskNode* task);
+void RefileNode(EventNode* event);
+void RefileNode(JobQueueNode* queue);
+inline void RefileNode(HolidayNode*) {}
+inline void RefileNode(LinkNode*) {}
 
 // Puts a link at the head of gLinkList; the two chain functions put it at the head of its
 // task's and its event's chain and set the link's task or event. The counts are the caller's.
@@ -147,8 +161,9 @@ void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry);
 // lists are empty and their counts zero afterwards; the highest ids stay.
 void FreeAllLists();
 
-// Lookups from the head of their lists. Names compare exactly (case-sensitive), at most 12
-// characters; holidays by their 10-character date text. nullptr when nothing matches.
+// Lookups through the index: each gives what a walk from the head of the list would find first.
+// Names compare exactly (case-sensitive), at most 12 characters; holidays by their 10-character
+// date text, from the head of their list. nullptr when nothing matches.
 TaskNode* FindTaskByName(std::string_view name);
 EventNode* FindEventByName(std::string_view name);
 JobQueueNode* FindJobQueueByName(std::string_view name);
@@ -156,3 +171,20 @@ HolidayNode* FindHolidayByDate(std::string_view date);
 TaskNode* FindTaskById(int32_t id);
 EventNode* FindEventById(int32_t id);
 JobQueueNode* FindJobQueueById(int32_t id);
+
+// Whether a listed node other than self carries the name (compared as the lookups compare it).
+bool TaskNameTaken(std::string_view name, const TaskNode* self);
+bool EventNameTaken(std::string_view name, const EventNode* self);
+bool JobQueueNameTaken(std::string_view name, const JobQueueNode* self);
+
+// Whether a listed task names the job queue id.
+bool JobQueueHasTasks(int32_t jobQueueId);
+
+// The listed Job Termination events that watch the task id, in list order (newest first);
+// TaskIsWatched says whether there is one.
+bool TaskIsWatched(int32_t taskId);
+std::vector<EventNode*> EventsWatchingTask(int32_t taskId);
+
+// The link between the task and the event, found through their chains; nullptr when they are
+// not linked.
+LinkNode* FindTaskEventLink(TaskNode* task, EventNode* event);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/store/data_file.h"
@@ -31,6 +32,11 @@ protected:
         setenv("QEL_RUNTIME_DIR", ws_.runtimeDir().c_str(), 1);
         program_ = ws_.File("job.sh");
         ASSERT_TRUE(qeltest::WriteText(program_, "exit 0\n"));
+        StartQel();
+    }
+
+    // Starts qel in the workspace (on the QEL.DAT a run before left) and waits until it serves.
+    void StartQel() {
         qeltest::Program qel{qeltest::BinPath("qel"), {"NOSX"}};
         qel.env = {{"QT_QPA_PLATFORM", "offscreen"}};
         qel.limit = 60s;
@@ -143,6 +149,59 @@ TEST_F(QelRequestsTest, EveryLibraryRequestGetsTheSchedulersAnswer) {
     EXPECT_EQ(FindJobQueueByName("Default")->rec.blocked, 1);
     ASSERT_NE(FindTaskByName("Keep"), nullptr);
     EXPECT_EQ(FindTaskByName("Keep")->rec.linkCount, 1);
+}
+
+TEST_F(QelRequestsTest, NamesAreFoundByTheirRequestsAfterARestartOnTheSameDataFile) {
+    JobQueueData queue = NewQueue("Default");
+    ASSERT_EQ(QELAddJobQueue(&queue, 0), 0);
+    EventData event = NewEvent("Go", 'S');
+    ASSERT_EQ(QELAddEvent(&event, 0), 0);
+    for (const char* name : {"First", "Second", "Third"}) {
+        TaskData task = NewTask(name, program_);
+        ASSERT_EQ(QELAddTask(&task, 0), 0);
+        TaskEventLinkData link = NewLink(name, "Go");
+        ASSERT_EQ(QELAddTaskEventLink(&link, 0), 0);
+    }
+    char second[] = "Second";
+    ASSERT_EQ(QELRemoveTask(second, 0), 0);
+    Stop();
+    StartQel();
+
+    struct Case {
+        const char* what;
+        std::function<int32_t()> request;
+        int32_t answer;
+    };
+    TaskData first = NewTask("First", program_);
+    TaskData again = NewTask("Second", program_);
+    TaskData third = NewTask("Third", program_);
+    third.priority = 7;
+    third.changeFlags.priority = 1;
+    TaskEventLinkData firstGo = NewLink("First", "Go");
+    TaskEventLinkData secondGo = NewLink("Second", "Go");
+    char go[] = "Go";
+    char defaultQueue[] = "Default";
+    const Case cases[] = {
+        {"a loaded name is taken", [&] { return QELAddTask(&first, 0); }, RC_DUPLICATE_TASK},
+        {"a loaded task is modified", [&] { return QELModifyTask(&third, 0); }, 0},
+        {"a loaded link is signalled", [&] { return QELSignalEvent(SIGNAL_TASK_EVENT, "Third", "Go", 0); }, 0},
+        {"a deleted task is gone", [&] { return QELRemoveTask(second, 0); }, RC_TASK_NOT_DEFINED},
+        {"so is its link", [&] { return QELSignalEvent(SIGNAL_TASK_EVENT, "Second", "Go", 0); }, RC_LINK_NOT_DEFINED},
+        {"its name is free", [&] { return QELAddTask(&again, 0); }, 0},
+        {"without the old link", [&] { return QELRemoveTaskEventLink(&secondGo, 0); }, RC_LINK_NOT_DEFINED},
+        {"a loaded link goes", [&] { return QELRemoveTaskEventLink(&firstGo, 0); }, 0},
+        {"and is gone", [&] { return QELRemoveTaskEventLink(&firstGo, 0); }, RC_LINK_NOT_DEFINED},
+        {"a queue its tasks name stays", [&] { return QELRemoveJobQueue(defaultQueue, 0); }, RC_JOB_QUEUE_IN_USE},
+        {"a loaded event goes", [&] { return QELRemoveEvent(go, 0); }, 0},
+        {"with its links", [&] { return QELSignalEvent(SIGNAL_TASK_EVENT, "Third", "Go", 0); }, RC_LINK_NOT_DEFINED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.request(), c.answer) << c.what;
+    Stop();
+    ASSERT_EQ(LoadQelDat(), 0);
+    EXPECT_EQ(gTaskCount, 3);
+    EXPECT_EQ(gLinkCount, 0);
+    ASSERT_NE(FindTaskByName("Third"), nullptr);
+    EXPECT_EQ(FindTaskByName("Third")->rec.priority, 7);
 }
 
 // One element written by hand over the queue's socket: the datagram's three words and the block

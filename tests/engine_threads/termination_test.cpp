@@ -31,6 +31,7 @@ protected:
         event->rec.taskId = watched->rec.id;
         event->rec.lowReturnCode = low;
         event->rec.highReturnCode = high;
+        RefileNode(event);
         AddLink(dependent, event);
         return event;
     }
@@ -72,6 +73,7 @@ TEST_F(Termination, OnlyTheWatchedTaskAndLinkedEventsFire) {
     EventNode* ofOther = JobEnd(6, other, 0, 99, dependent);
     EventNode* unlinked = AddEvent(7, "NOLINK", EVENT_JOB_TERMINATION);
     unlinked->rec.taskId = watched->rec.id;
+    RefileNode(unlinked);
     EventNode* mine = JobEnd(8, watched, 0, 99, dependent);
     TaskNode* third = AddTask(4, "THIRD");
     AddLink(third, mine);

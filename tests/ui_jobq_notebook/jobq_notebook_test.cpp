@@ -293,6 +293,34 @@ TEST_F(JobQueueNotebook, AbandonedEditsAndUndoRestoreTheUndoCopy) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+TEST_F(JobQueueNotebook, ARenamedQueueIsFoundUnderItsNewNameAndKeepsItsTasks) {
+    JobQueueNode* queue = AddQueue(1, "OLDQ");
+    AddTask(1, "USER", 1);
+    JobQueueWindow* w = Open();
+    ASSERT_EQ(w->EditState().Edited(), queue);
+    auto found = [](const char* name) {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        return FindJobQueueByName(name);
+    };
+    Turn(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_NAME, "NEWQ");
+    Turn(DLG_JOBQ_SELECT);   // the turn stores the page into the listed record
+    EXPECT_EQ(found("NEWQ"), queue);
+    EXPECT_EQ(found("OLDQ"), nullptr);
+    w->Command(535);   // Undo
+    Pump();
+    EXPECT_EQ(found("OLDQ"), queue);
+    EXPECT_EQ(found("NEWQ"), nullptr);
+    Turn(DLG_JOBQ_NAMES)->SetControlText(ID_QUEUE_NAME, "NEWQ");
+    w->Command(CMD_SAVE_CHANGES);
+    Pump();
+    EXPECT_EQ(found("NEWQ"), queue);
+    EXPECT_EQ(found("OLDQ"), nullptr);
+    EXPECT_TRUE(StoredAsIs(FileBytes(), queue));
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    EXPECT_TRUE(JobQueueHasTasks(queue->rec.id));
+    EXPECT_TRUE(JobQueueNameTaken("NEWQ", nullptr));
+}
+
 TEST_F(JobQueueNotebook, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
     JobQueueNode* queue = AddQueue(1, "WIDE");
     {

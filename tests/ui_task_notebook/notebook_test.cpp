@@ -125,6 +125,33 @@ TEST_F(ScheduleTask, SaveOfAListedTaskWritesInPlace) {
     EXPECT_EQ(w->window()->windowTitle().toStdString(), "Schedule Task  - EDITME");
 }
 
+TEST_F(ScheduleTask, ARenameIsFoundUnderTheNameTheRecordHoldsAfterATurnAnUndoAndASave) {
+    TaskNode* task = AddTask(3, "OLDNAME");
+    ScheduleTaskWindow* w = Open();
+    ASSERT_EQ(w->EditState().Edited(), task);
+    auto found = [](const char* name) {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        return FindTaskByName(name);
+    };
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "NEWNAME");
+    Turn(DLG_TASK_MONTHS);   // the turn stores the page into the listed record
+    EXPECT_EQ(found("NEWNAME"), task);
+    EXPECT_EQ(found("OLDNAME"), nullptr);
+    w->Command(CMD_UNDO_CHANGES);
+    EXPECT_EQ(found("OLDNAME"), task);
+    EXPECT_EQ(found("NEWNAME"), nullptr);
+    Turn(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "NEWNAME");
+    w->Command(CMD_SAVE_CHANGES);
+    EXPECT_EQ(found("NEWNAME"), task);
+    EXPECT_EQ(found("OLDNAME"), nullptr);
+    EXPECT_TRUE(StoredAsIs(FileBytes(), task));
+    // A new task may take the old name, not the new one.
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    EXPECT_FALSE(TaskNameTaken("OLDNAME", nullptr));
+    EXPECT_TRUE(TaskNameTaken("NEWNAME", nullptr));
+    EXPECT_FALSE(TaskNameTaken("NEWNAME", task));
+}
+
 TEST_F(ScheduleTask, DatesBeyondTheOldFieldYearsSurviveTurnsASaveAndAClose) {
     TaskNode* task = AddTask(3, "WIDE");
     {
@@ -193,7 +220,11 @@ TEST_F(ScheduleTask, DeleteRefusedForAWatchedTaskAndTheLastLeadsToNew) {
     EXPECT_EQ(BoxTexts().back(),
               "There is at least one event that is dependent upon the completion of this task. This task can not be deleted");
     EXPECT_EQ(gTaskList, task);
-    watch->rec.taskId = 9;
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        watch->rec.taskId = 9;
+        RefileNode(watch);
+    }
     const int32_t offset = task->dataOffset;
     select->ClickControl(ID_DELETE_TASK);
     Pump();

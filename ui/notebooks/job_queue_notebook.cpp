@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -167,7 +166,7 @@ private:
             queue = reinterpret_cast<JobQueueNode*>(index < 0 ? 0 : ListItemHandle(ID_QUEUE_LIST, index));
             if (queue == nullptr || !IsJobQueueListed(queue)) return;
             name = std::string(FieldText(queue->rec.name));
-            for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) defined |= t->rec.jobQueueId == queue->rec.id;
+            defined = JobQueueHasTasks(queue->rec.id);
         }
         if (defined) {
             ShowRecordWarning(QelString(16007));
@@ -426,9 +425,7 @@ int ValidateJobQueue(JobQueueNode* queue, JobQueueWindow* window) {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         name = FieldText(queue->rec.name);
         rules = queue->rec.rules;
-        for (const JobQueueNode* q = gJobQueueList; q != nullptr; q = q->next) {
-            if (q != queue && strncmp(q->rec.name, queue->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
-        }
+        duplicate = JobQueueNameTaken(name, queue);
         dateOrder = CompareRunRuleDates(rules);
     }
     if (name.empty()) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/store/lists.h"
 #include "include/fixed_text.h"
 #include "include/record_codes.h"
 #include "include/record_nodes.h"
@@ -186,9 +187,12 @@ void JobQueueNamesPage::LoadRecord(uintptr_t record) {
 }
 
 void JobQueueNamesPage::StoreRecord(uintptr_t record) {
-    JobQueueRecord& rec = QueueOf(record)->rec;
+    JobQueueNode* queue = QueueOf(record);
+    JobQueueRecord& rec = queue->rec;
     const std::string name = ControlText(ID_QUEUE_NAME);
     SetFieldText(rec.name, name.substr(0, NAME_MAX_LENGTH));
+    // A listed queue is found under the name it holds now.
+    RefileNode(queue);
     if (name.empty()) {
         WarnAfterward(QelString(14089), ID_QUEUE_NAME);
         return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/store/lists.h"
 #include "include/run_calendar.h"
 #include "include/stored_records.h"
 #include "ui/notebooks/notebook.h"
@@ -53,9 +54,12 @@ public:
     void Forget(const Node* node) {
         if (edited_ == node) Clear();
     }
-    // Copies the undo copy back into the record being edited, which exists. Under the engine
-    // lock.
-    void RestoreUndoCopy() { edited_->rec = undo_; }
+    // Copies the undo copy back into the record being edited, which exists, and files it again
+    // under its name as it was. Under the engine lock.
+    void RestoreUndoCopy() {
+        edited_->rec = undo_;
+        RefileNode(edited_);
+    }
     // After the record being edited was written: it is no longer the notebook's own (the list
     // holds it now), its undo copy is taken again and the modified flag cleared. Under the
     // engine lock.

@@ -3,7 +3,6 @@
 #include "ui/notebooks/task_notebook.h"
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -419,9 +418,7 @@ int ValidateTask(TaskNode* task, ScheduleTaskWindow* window) {
         program = FieldText(task->rec.program);
         directory = FieldText(task->rec.workingDirectory);
         rules = task->rec.rules;
-        for (const TaskNode* t = gTaskList; t != nullptr; t = t->next) {
-            if (t != task && strncmp(t->rec.name, task->rec.name, NAME_MAX_LENGTH) == 0) duplicate = true;
-        }
+        duplicate = TaskNameTaken(name, task);
         dateOrder = CompareRunRuleDates(rules);
     }
     if (name.empty()) {

@@ -178,10 +178,12 @@ void TaskNamesPage::LoadRecord(uintptr_t record) {
 }
 
 void TaskNamesPage::StoreRecord(uintptr_t record) {
-    TaskRecord& rec = TaskOf(record)->rec;
+    TaskNode* task = TaskOf(record);
+    TaskRecord& rec = task->rec;
     const std::string name = ControlText(ID_TASK_NAME);
     SetFieldText(rec.name, name.substr(0, NAME_MAX_LENGTH));
     if (name.empty()) {
+        RefileNode(task);
         WarnAfterward(QelString(14091), ID_TASK_NAME);
         return;
     }
@@ -195,6 +197,8 @@ void TaskNamesPage::StoreRecord(uintptr_t record) {
     bool listed = false;
     for (const JobQueueNode* q = gJobQueueList; q != nullptr && queue != nullptr; q = q->next) listed |= q == queue;
     rec.jobQueueId = listed ? queue->rec.id : 0;
+    // A listed task is found under the name and queue it holds now.
+    RefileNode(task);
 }
 
 // Dependencies.
