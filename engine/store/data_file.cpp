@@ -289,7 +289,11 @@ bool CommitGroupLocked(std::vector<PlannedWrite>& plan, int64_t sizeBefore, Writ
     }
     if (rc < 0) {
         outcome->failure = {10028, -rc, line};
-        if (const int back = PutBack(plan, sizeBefore); back < 0) {
+        const bool touched = std::any_of(plan.begin(), plan.end(), [](const PlannedWrite& w) { return w.written > 0; });
+        if (!touched) {
+            // Nothing reached the file (no room for an append): it is as it was.
+            if (journaled) (void)ClearJournal(false);
+        } else if (const int back = PutBack(plan, sizeBefore); back < 0) {
             gUnrestored = plan;
             gUnrestoredSize = sizeBefore;
             ReportDamage(plan, -back, outcome);

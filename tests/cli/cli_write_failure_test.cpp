@@ -1,7 +1,8 @@
 // The real qel, reached by the front-ends, when QEL.DAT cannot be written: on a full disk, or
 // when part of a write reaches it before an I/O error, every change is refused with "Error Writing To Data File." and exit code 210 (the low 8 bits of
 // -46) and the file keeps every byte, through a restart; killed right after the first write
-// of a removal, it comes back with the record and all its links.
+// of a removal, it comes back with the record and all its links; killed half-way through the
+// write of a new or changed record, it comes back with the file as it was.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,10 +147,12 @@ TEST(FrontEndsOnAFullDisk, EveryChangeIsRefusedWithItsMessageAndTheFileStaysAsIt
 // and the file is put back byte for byte.
 TEST(FrontEndsWithWritesCutShort, EveryChangeIsRefusedAndTheFileIsPutBack) { RefuseEveryChange("short"); }
 
-// Kills the scheduler right after the first data-file write of the removal, starts it again
-// and runs the checks against it: the removal was never answered, so the start rolls it back
-// from the journal and the file is byte for byte what it was before.
-void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, int>>& checks) {
+// Kills the scheduler in the first data-file write of the change ("kill": right after it;
+// "cut": half-way through it), starts it again and runs the checks against it: the change was
+// never answered, so the start rolls it back from the journal and the file is byte for byte
+// what it was before.
+void KillInChange(const Command& removal, const std::vector<std::pair<Command, int>>& checks,
+                  const std::string& fault = "kill") {
     qeltest::Workspace ws;
     qeltest::Process qel = StartQel(ws);
     ASSERT_TRUE(qel.started()) << qel.startError();
@@ -158,7 +161,7 @@ void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, 
     if (testing::Test::HasFatalFailure()) return;
     const std::string file = qeltest::ReadText(ws.File("QEL.DAT"));
 
-    ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), "kill"));
+    ASSERT_TRUE(qeltest::WriteText(ws.File("fault"), fault));
     RunIn(ws, removal);   // answered -53 or not at all: the scheduler is gone
     const qeltest::RunResult end = qel.Wait(20s);
     ASSERT_TRUE(end.signaled) << Line(removal) << ": " << end.err;
@@ -181,7 +184,7 @@ void KillInRemoval(const Command& removal, const std::vector<std::pair<Command, 
 }
 
 TEST(SchedulerKilledInARemoval, TheTaskComesBackWithAllItsLinks) {
-    KillInRemoval({"qel_task", {"D", "BACKUP"}},
+    KillInChange({"qel_task", {"D", "BACKUP"}},
                   {{{"qel_link", {"D", "BACKUP", "GO"}}, 0},
                    {{"qel_link", {"D", "BACKUP", "MORE"}}, 0},
                    {{"qel_task", {"D", "BACKUP"}}, 0},
@@ -189,11 +192,24 @@ TEST(SchedulerKilledInARemoval, TheTaskComesBackWithAllItsLinks) {
 }
 
 TEST(SchedulerKilledInARemoval, TheEventComesBackWithAllItsLinks) {
-    KillInRemoval({"qel_evnt", {"D", "GO"}},
+    KillInChange({"qel_evnt", {"D", "GO"}},
                   {{{"qel_link", {"D", "BACKUP", "GO"}}, 0},
                    {{"qel_link", {"D", "OTHER", "GO"}}, 0},
                    {{"qel_evnt", {"D", "GO"}}, 0},
                    {{"qel_link", {"D", "BACKUP", "MORE"}}, 0}});
+}
+
+// Half of the task's new record (its new description, not its new priority at the end) is in
+// the file when the scheduler dies: the start puts the old record back, never half of each.
+TEST(SchedulerKilledInARewrite, TheTaskComesBackAsItWas) {
+    KillInChange({"qel_task", {"M", "BACKUP", "/D:changed", "/QP:9"}},
+                 {{{"qel_task", {"M", "BACKUP", "/D:changed", "/QP:9"}}, 0}}, "cut");
+}
+
+// Half of a new task's record is at the end of the file: the start cuts it off.
+TEST(SchedulerKilledInAnAppend, TheFileEndsWhereItEnded) {
+    KillInChange({"qel_task", {"A", "WEEKLY", "/PN:/bin/true", "/Q:NIGHT"}},
+                 {{{"qel_task", {"A", "WEEKLY", "/PN:/bin/true", "/Q:NIGHT"}}, 0}}, "cut");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 /* Stands in for write(): while the fault is on, a write to a descriptor of QEL.DAT fails with
    ENOSPC; or is carried out and the process killed at once; or reaches the file in part (the
    first half of its bytes) and then fails with EIO, as an I/O error, a quota or a network file
-   system can do: once ("short": the next write only) or every time ("torn").
+   system can do: once ("short": the next write only) or every time ("torn"); or reaches it in
+   part and the process is killed at once ("cut"), as a crash in the middle of a write.
    Linked into a test program it is set by qel_set_data_file_fault() (a "short" fault is armed
    again by every call); preloaded into a real qel it follows the control file named by
-   QEL_DATA_FILE_FAULT (first word "fail", "kill", "short" or "torn"; a "short" fault fires once
+   QEL_DATA_FILE_FAULT (first word "fail", "kill", "short", "torn" or "cut"; a "short" fault fires once
    for each different text of the file, so "short 1", "short 2", ... arm it again). The data
    file's writer writes with write() only, so no other entry needs to be covered. */
 #define _GNU_SOURCE
@@ -20,7 +21,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum { FAULT_NONE = 0, FAULT_FAIL = 1, FAULT_KILL = 2, FAULT_SHORT = 3, FAULT_TORN = 4 };
+enum { FAULT_NONE = 0, FAULT_FAIL = 1, FAULT_KILL = 2, FAULT_SHORT = 3, FAULT_TORN = 4, FAULT_CUT = 5 };
 
 static atomic_int set_fault = FAULT_NONE;
 
@@ -56,6 +57,7 @@ static int file_fault(void) {
     if (strncmp(word, "fail", 4) == 0) return FAULT_FAIL;
     if (strncmp(word, "kill", 4) == 0) return FAULT_KILL;
     if (strncmp(word, "torn", 4) == 0) return FAULT_TORN;
+    if (strncmp(word, "cut", 3) == 0) return FAULT_CUT;
     if (strncmp(word, "short", 5) == 0) {
         int fire = 0;
         pthread_mutex_lock(&fired_lock);
@@ -104,6 +106,11 @@ ssize_t write(int fd, const void* data, size_t size) {
         return write_part(fd, data, size);
     }
     if (fault == FAULT_TORN) return write_part(fd, data, size);
+    if (fault == FAULT_CUT) {
+        /* A crash in the middle of the write: half of it is in the file. */
+        if (size / 2 > 0) (void)real_write(fd, data, size / 2);
+        kill(getpid(), SIGKILL);
+    }
     ssize_t n = real_write(fd, data, size);
     kill(getpid(), SIGKILL);
     return n;
