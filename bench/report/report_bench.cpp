@@ -1,11 +1,12 @@
 // The report of 10,000 tasks, built from the lists and written by the scheduler's own report
 // writer in this process, with the log open on a real file beside it as in qel, against one
 // plain write of the same bytes (the report's file read back) into a new file of the same
-// directory, round by round, each first in turn. A running qel takes a report only from its
-// Reports menu, whose file dialog no other program can reach, so the writer is measured here
-// rather than through the scheduler; the editor that qel opens on the file afterwards is left
-// out. Target: the report at most 3 times the plain write. Prints the figures; exits 1 when the
-// target is missed. QEL_BENCH_DIR chooses the directory (default /var/tmp, on disk).
+// directory, made durable as the report is (one fdatasync), round by round, each first in
+// turn. A running qel takes a report only from its Reports menu, whose file dialog no other
+// program can reach, so the writer is measured here rather than through the scheduler; the
+// editor that qel opens on the file afterwards is left out. Target: the report at most 3 times
+// the plain write. Prints the figures; exits 1 when the target is missed. QEL_BENCH_DIR
+// chooses the directory (default /var/tmp, on disk).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -104,13 +105,14 @@ int main() {
     }
 
     const ReportKind& kind = *ReportKindOf(UM_REPORT_TASKS);
-    std::vector<double> reports, plains, syncedPlains;
+    std::vector<double> reports, builds, plains, syncedPlains;
     std::string bytes;
     int failures = 0;
     double spent = 0;
     const auto report = [&] {
         const auto start = Clock::now();
         const ReportOutput out = BuildReport(kind);
+        builds.push_back(Seconds(Clock::now() - start));
         if (WriteReportFile(kind, "TASK.RPT", out) != 0) ++failures;
         const double took = Seconds(Clock::now() - start);
         reports.push_back(took);
@@ -130,15 +132,18 @@ int main() {
     (void)CloseLogFile();
     std::filesystem::remove_all(directory);
 
-    const double reportSeconds = Median(reports), plain = Median(plains);
+    // The report is written with one write and made durable with one sync, so the plain write
+    // it is held against is made durable the same way; the write alone is shown beside.
+    const double reportSeconds = Median(reports), synced = Median(syncedPlains), plain = Median(plains);
     Targets targets;
-    targets.Line(failures == 0 && reportSeconds / plain <= 3.0,
-                 Format("report of %d tasks, %zu bytes: %.2f ms (median of %zu), one plain write of its bytes: "
-                        "%.2f ms; ratio %.2f (target at most 3)",
-                        kTasks, bytes.size(), reportSeconds * 1e3, reports.size(), plain * 1e3,
-                        reportSeconds / plain));
-    Targets::Note(Format("the plain write with one fdatasync: %.2f ms (the report against it: %.2f)",
-                         Median(syncedPlains) * 1e3, reportSeconds / Median(syncedPlains)));
+    targets.Line(failures == 0 && reportSeconds / synced <= 3.0,
+                 Format("report of %d tasks, %zu bytes: %.2f ms (median of %zu; built in %.2f ms), one plain write "
+                        "of its bytes with one fdatasync, as durable as the report: %.2f ms; ratio %.2f (target at "
+                        "most 3)",
+                        kTasks, bytes.size(), reportSeconds * 1e3, reports.size(), Median(builds) * 1e3,
+                        synced * 1e3, reportSeconds / synced));
+    Targets::Note(Format("the plain write without the sync: %.2f ms (the report against it: %.2f)", plain * 1e3,
+                         reportSeconds / plain));
     if (failures > 0) Targets::Note(Format("%d reports failed", failures));
     return targets.allMet() ? 0 : 1;
 }
