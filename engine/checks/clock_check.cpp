@@ -14,6 +14,7 @@
 #include "engine/checks/periodic_events.h"
 #include "engine/log/console_lines.h"
 #include "engine/log/log.h"
+#include "engine/schedule/eligibility.h"
 #include "engine/schedule/evaluation.h"
 #include "engine/start/termination.h"
 #include "engine/state/engine_state.h"
@@ -83,16 +84,66 @@ int64_t SecondsBetween(const DATETIME& earlier, const DATETIME& later) {
     return seconds < 0 ? seconds + kSecondsPerDay : seconds;
 }
 
+// What the ticks have covered without a gap, from just after gCoveredFrom up to and including
+// gCoveredTo, the high-water mark: the latest reading a tick covered. Known from the first tick
+// on, which covers from the start. Under the engine lock.
+bool gCoverageKnown = false;
+DATETIME gCoveredFrom{};
+DATETIME gCoveredTo{};
+
+int64_t CalendarSeconds(const DATETIME& reading) {
+    int64_t seconds = 0;
+    return CalendarSecondsOfReading(reading, &seconds) == 0 ? seconds : 0;
+}
+
+// What a tick looks at, and the mark moved on by it. Past the mark a tick covers from the mark
+// to its reading. At or behind it (the clock was set back) it looks at the current time alone,
+// leaving out what the ticks covered whole, and at the time before the covered span that it
+// passes going forward, which no tick covered; the mark stays until the clock passes it. A set
+// back of a day or more starts afresh: the earlier days are new.
+TickWindow CoverTick(const DATETIME& previous, const DATETIME& current) {
+    if (!gCoverageKnown) {
+        gCoveredFrom = gCoveredTo = previous;
+        gCoverageKnown = true;
+    }
+    const int64_t now = CalendarSeconds(current);
+    const int64_t mark = CalendarSeconds(gCoveredTo);
+    TickWindow tick;
+    tick.current = current;
+    if (now > mark) {
+        tick.hasFresh = true;
+        tick.fresh = SpanBetween(gCoveredTo, current);
+        gCoveredTo = current;
+        return tick;
+    }
+    tick.behind = true;
+    if (mark - now >= kSecondsPerDay) {
+        gCoveredFrom = gCoveredTo = current;
+        tick.coveredFrom = tick.coveredTo = now;
+        return tick;
+    }
+    const int64_t coveredFrom = CalendarSeconds(gCoveredFrom);
+    tick.coveredFrom = coveredFrom;
+    tick.coveredTo = mark;
+    const int64_t before = CalendarSeconds(previous);
+    if (now > before && before < coveredFrom) {
+        tick.hasFresh = true;
+        tick.fresh = SpanBetween(previous, now < coveredFrom ? current : gCoveredFrom);
+    }
+    return tick;
+}
+
 // A reading in milliseconds on the calendar-seconds scale.
 int64_t WallMs(const DATETIME& reading, int32_t milliseconds) {
-    int64_t calendar = 0;
-    if (CalendarSecondsOfReading(reading, &calendar) != 0) {
-        return 0;
-    }
-    return calendar * 1000 + milliseconds;
+    return CalendarSeconds(reading) * 1000 + milliseconds;
 }
 
 }  // namespace
+
+void ForgetCoveredTime() {
+    gCoverageKnown = false;
+    gCoveredFrom = gCoveredTo = DATETIME{};
+}
 
 int32_t ClockMovedBack() {
     return ReadingIsBefore(gCurrentClockReading, gPreviousClockReading);
@@ -122,8 +173,6 @@ void RunClockTick(int64_t expectedSeconds) {
     gCurrentClockReading = QueryDateTime();
     const DATETIME& previous = gPreviousClockReading;
     const DATETIME& current = gCurrentClockReading;
-    const int64_t previousSeconds = SecondsOfDay(previous);
-    const int64_t currentSeconds = SecondsOfDay(current);
     const int64_t expected = expectedSeconds;
 
     if (ClockMovedBack() == 1) {
@@ -131,19 +180,19 @@ void RunClockTick(int64_t expectedSeconds) {
         WriteLogLine(QelString(kMsgClockReset).c_str());
         LogReadingLine(kMsgPreviousReading, previous);
         LogReadingLine(kMsgCurrentReading, current);
-        // This tick checks the time windows against the current reading alone (TimeWindowAdmits
-        // sees the readings in reverse); a midnight flag left from an earlier tick must not
-        // carry over to it.
-        gCheckWindowSpansMidnight = false;
     } else {
-        // The check window keeps the times of day, so a jump forward still catches up every
-        // window it passed today; the warning gives the jump's real length.
-        gCheckWindowSpansMidnight = currentSeconds < previousSeconds;
         const int64_t elapsed = SecondsBetween(previous, current);
         if (expected >= 0 && (elapsed < expected - kEarlyTolerance || elapsed > expected + kLateTolerance)) {
             LogTimeCheckDifference(elapsed, expected);
         }
     }
+
+    // The check window keeps the times of day, so a jump forward still catches up every window
+    // it passed (the whole day after a day or more); a tick behind the mark looks at no window
+    // through midnight, whatever flag an earlier tick left.
+    const TickWindow tick = CoverTick(previous, current);
+    gCheckWindowSpansMidnight = tick.hasFresh && !tick.behind && tick.fresh.spansMidnight;
+    SetTickWindow(tick);
 
     std::snprintf(gStatusLines[kClockStatusLine] + kClockStatusColumn, kStatusLineSize - kClockStatusColumn, "%s",
                   Stamp(current).c_str());

@@ -19,11 +19,16 @@ int64_t NextTickInstant(const DATETIME& reading, int64_t intervalSeconds);
 
 // One tick: the current reading becomes the previous one and a new reading is taken; the
 // warnings of a clock set back or of an elapsed time other than expectedSeconds are logged
-// (none of the latter when expectedSeconds is negative: the first tick); status line 1 gets
-// the new stamp; then ComputeSpecialDays, EvaluateTasks and ExpireIndependentSessions. Takes
-// the engine lock. Without an argument the tick expects one CLOCK CHECK interval.
+// (none of the latter when expectedSeconds is negative: the first tick); the tick's window is
+// decided from the readings and from what the ticks before covered, the latest reading covered
+// (the high-water mark): after a set back nothing covered is covered again (TickWindow);
+// status line 1 gets the new stamp; then ComputeSpecialDays, EvaluateTasks and
+// ExpireIndependentSessions. Takes the engine lock. Without an argument the tick expects one CLOCK CHECK interval.
 void RunClockTick(int64_t expectedSeconds);
 void RunClockTick();
+
+// Forgets what the ticks have covered: the next tick covers from its previous reading.
+void ForgetCoveredTime();
 
 // The thread body: waits for each tick instant on the wall clock and runs the tick, until the
 // stop.

@@ -31,17 +31,90 @@ bool LinksAllSet(const TaskNode& task) {
 }
 
 // The date range and the time window of a block.
-bool BlockAdmitsNow(const EligibilityBlock& block, const DATETIME& previous, const DATETIME& current,
-                    bool checkSpansMidnight) {
-    if (!DateRangeAdmits(block, current)) {
+bool BlockAdmitsNow(const EligibilityBlock& block, const TickWindow& tick, bool skipCovered) {
+    if (!DateRangeAdmits(block, tick.current)) {
         return false;
     }
     const bool windowSpansMidnight = (block.calendar.bytes[OPTION_BYTE] & TASK_WINDOW_SPANS_MIDNIGHT) != 0;
-    return TimeWindowAdmits(block.earliestTime, block.latestTime, windowSpansMidnight, previous, current,
-                            checkSpansMidnight);
+    return TimeWindowAdmitsTick(block.earliestTime, block.latestTime, windowSpansMidnight, tick, skipCovered);
+}
+
+int64_t CalendarSeconds(const DATETIME& reading) {
+    int64_t seconds = 0;
+    return CalendarSecondsOfReading(reading, &seconds) == 0 ? seconds : 0;
+}
+
+// Whether the time window holds the current second of the reading.
+bool HoldsSecond(int32_t t1, int32_t t2, bool windowSpansMidnight, int32_t second) {
+    if (windowSpansMidnight) {
+        return second >= t1 || second <= t2;
+    }
+    return second >= t1 && second <= t2;
+}
+
+// Whether the window's occurrence that holds the reading's second (today's, or for a window
+// through midnight the one that began yesterday) lies wholly within the span covered before.
+bool CoveredWhole(int32_t t1, int32_t t2, bool windowSpansMidnight, const TickWindow& tick) {
+    const int64_t second = SecondOfDay(tick.current);
+    const int64_t dayStart = CalendarSeconds(tick.current) - second;
+    int64_t begins = dayStart + t1;
+    int64_t ends = dayStart + t2;
+    if (windowSpansMidnight) {
+        if (second >= t1) {
+            ends += 86400;
+        } else {
+            begins -= 86400;
+        }
+    }
+    return begins > tick.coveredFrom && ends <= tick.coveredTo;
 }
 
 }  // namespace
+
+CheckSpan SpanBetween(const DATETIME& from, const DATETIME& to) {
+    CheckSpan span;
+    span.from = from;
+    span.to = to;
+    span.wholeDay = CalendarSeconds(to) - CalendarSeconds(from) >= 86400;
+    span.spansMidnight = !span.wholeDay && (from.day != to.day || from.month != to.month || from.year != to.year);
+    return span;
+}
+
+TickWindow PlainTickWindow(const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight) {
+    TickWindow tick;
+    tick.current = current;
+    if (ReadingIsBefore(current, previous) == 1) {
+        tick.behind = true;
+        return tick;
+    }
+    tick.hasFresh = true;
+    tick.fresh.from = previous;
+    tick.fresh.to = current;
+    tick.fresh.spansMidnight = checkSpansMidnight;
+    return tick;
+}
+
+bool TimeWindowAdmitsTick(const TimeOfDay& earliest, const TimeOfDay& latest, bool windowSpansMidnight,
+                          const TickWindow& tick, bool skipCovered) {
+    if (tick.hasFresh) {
+        if (tick.fresh.wholeDay) {
+            return true;
+        }
+        if (TimeWindowAdmits(earliest, latest, windowSpansMidnight, tick.fresh.from, tick.fresh.to,
+                             tick.fresh.spansMidnight)) {
+            return true;
+        }
+    }
+    if (!tick.behind) {
+        return false;
+    }
+    const int32_t t1 = SecondOfDay(earliest);
+    const int32_t t2 = SecondOfDay(latest);
+    if (!HoldsSecond(t1, t2, windowSpansMidnight, SecondOfDay(tick.current))) {
+        return false;
+    }
+    return !(skipCovered && CoveredWhole(t1, t2, windowSpansMidnight, tick));
+}
 
 bool TimeWindowAdmits(const TimeOfDay& earliest, const TimeOfDay& latest, bool windowSpansMidnight,
                       const DATETIME& previous, const DATETIME& current, bool checkSpansMidnight) {
@@ -74,6 +147,12 @@ bool ConcurrencyAdmits(const TaskNode& task) {
         return task.rec.maxConcurrentRuns != 0;
     }
     return task.runningInstances < task.rec.maxConcurrentRuns;
+}
+
+bool PlacementAdmits(const TaskNode& task) {
+    const bool independent = (task.rec.rules.calendar.bytes[OPTION_BYTE] & TASK_INDEPENDENT_SESSION) != 0;
+    const int32_t copies = task.waitingEntries + (independent ? 0 : task.runningInstances);
+    return copies < task.rec.maxConcurrentRuns;
 }
 
 bool DayPairAdmits(uint8_t code, bool holiday) {
@@ -121,36 +200,34 @@ bool TodayHoliday::get() {
     return known_ == 1;
 }
 
-bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
-                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday) {
-    if (!ConcurrencyAdmits(task)) {
+bool TaskIsEligible(const TaskNode& task, const TickWindow& tick, uint8_t specialDays, TodayHoliday& holiday) {
+    if (!PlacementAdmits(task)) {
         return false;
     }
-    if (!BlockAdmitsNow(task.rec.rules, previous, current, checkSpansMidnight)) {
+    if (!BlockAdmitsNow(task.rec.rules, tick, true)) {
         return false;
     }
     if (!LinksAllSet(task)) {
         return false;
     }
-    return CalendarAdmits(task.rec.rules.calendar, current, holiday.get(), specialDays);
+    return CalendarAdmits(task.rec.rules.calendar, tick.current, holiday.get(), specialDays);
 }
 
-bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
-                    bool checkSpansMidnight, uint8_t specialDays, TodayHoliday& holiday) {
-    if (!BlockAdmitsNow(queue.rec.rules, previous, current, checkSpansMidnight)) {
+bool JobQueueIsOpen(const JobQueueNode& queue, const TickWindow& tick, uint8_t specialDays, TodayHoliday& holiday) {
+    if (!BlockAdmitsNow(queue.rec.rules, tick, false)) {
         return false;
     }
-    return CalendarAdmits(queue.rec.rules.calendar, current, holiday.get(), specialDays);
+    return CalendarAdmits(queue.rec.rules.calendar, tick.current, holiday.get(), specialDays);
 }
 
 bool TaskIsEligible(const TaskNode& task, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays) {
     TodayHoliday holiday(current);
-    return TaskIsEligible(task, previous, current, checkSpansMidnight, specialDays, holiday);
+    return TaskIsEligible(task, PlainTickWindow(previous, current, checkSpansMidnight), specialDays, holiday);
 }
 
 bool JobQueueIsOpen(const JobQueueNode& queue, const DATETIME& previous, const DATETIME& current,
                     bool checkSpansMidnight, uint8_t specialDays) {
     TodayHoliday holiday(current);
-    return JobQueueIsOpen(queue, previous, current, checkSpansMidnight, specialDays, holiday);
+    return JobQueueIsOpen(queue, PlainTickWindow(previous, current, checkSpansMidnight), specialDays, holiday);
 }

@@ -1,6 +1,7 @@
 // The clock tick's evaluation of every task and the dispatcher's opening of every job queue.
 #include "engine/schedule/evaluation.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "engine/calendar/business_days.h"
@@ -16,19 +17,35 @@ bool gEvaluatingTasks = false;
 
 namespace {
 
+bool gTickKnown = false;
+TickWindow gTick;
+
 // The latest tick's check window and today's special days, as both passes test them.
 struct CheckWindow {
-    DATETIME previous;
-    DATETIME current;
-    bool spansMidnight;
+    TickWindow tick;
     uint8_t specialDays;
 };
 
 CheckWindow LatestCheckWindow() {
-    return {gPreviousClockReading, gCurrentClockReading, gCheckWindowSpansMidnight, gSpecialDayMask.load()};
+    const bool ofThisReading =
+        gTickKnown && std::memcmp(&gTick.current, &gCurrentClockReading, sizeof gCurrentClockReading) == 0;
+    return {ofThisReading ? gTick
+                          : PlainTickWindow(gPreviousClockReading, gCurrentClockReading, gCheckWindowSpansMidnight),
+            gSpecialDayMask.load()};
 }
 
 }  // namespace
+
+void SetTickWindow(const TickWindow& tick) {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    gTick = tick;
+    gTickKnown = true;
+}
+
+void ForgetTickWindow() {
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    gTickKnown = false;
+}
 
 void EvaluateTasks() {
     if (gEvaluatingTasks) {
@@ -38,10 +55,9 @@ void EvaluateTasks() {
     {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         const CheckWindow check = LatestCheckWindow();
-        TodayHoliday holiday(check.current);
+        TodayHoliday holiday(check.tick.current);
         for (TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-            if (TaskIsEligible(*task, check.previous, check.current, check.spansMidnight, check.specialDays,
-                               holiday)) {
+            if (TaskIsEligible(*task, check.tick, check.specialDays, holiday)) {
                 AddTaskToJobQueue(task);
             }
         }
@@ -57,10 +73,9 @@ void EvaluateTasks() {
 void EvaluateJobQueues() {
     std::lock_guard<std::recursive_mutex> hold(gEngineLock);
     const CheckWindow check = LatestCheckWindow();
-    TodayHoliday holiday(check.current);
+    TodayHoliday holiday(check.tick.current);
     for (JobQueueNode* queue = gJobQueueList; queue != nullptr; queue = queue->next) {
-        const bool open =
-            JobQueueIsOpen(*queue, check.previous, check.current, check.spansMidnight, check.specialDays, holiday);
+        const bool open = JobQueueIsOpen(*queue, check.tick, check.specialDays, holiday);
         queue->open = open ? 1 : 0;
     }
     RepaintStatusConsole();

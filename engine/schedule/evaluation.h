@@ -3,6 +3,14 @@
 // queue's open flag is set from the calendar part of the same tests.
 #pragma once
 
+struct TickWindow;
+
+// The window of the latest tick, kept for both passes while gCurrentClockReading is its
+// reading; without one (before the first tick, or readings set by other means) the passes look
+// at the plain readings. Under the engine lock.
+void SetTickWindow(const TickWindow& tick);
+void ForgetTickWindow();
+
 // The re-entry flag of EvaluateTasks: set only while it runs.
 extern bool gEvaluatingTasks;
 

@@ -7,6 +7,7 @@
 
 #include "engine/calendar/business_days.h"
 #include "engine/checks/check_timer.h"
+#include "engine/checks/clock_check.h"
 #include "engine/checks/periodic_events.h"
 #include "engine/log/log.h"
 #include "engine/qel.h"
@@ -29,6 +30,8 @@ void ResetEngineState() {
     gCurrentClockReading = DATETIME{};
     gPreviousClockReading = DATETIME{};
     gCheckWindowSpansMidnight = false;
+    ForgetCoveredTime();
+    ForgetTickWindow();
     std::memset(gStatusLines, 0, sizeof gStatusLines);
 
     DefaultAllSettings();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,38 @@ TEST(QelClock, TicksComeAtTheWallClockMultiplesAlsoAfterTheClockIsStepped) {
     EXPECT_EQ(stamps[3].substr(0, 10), "12/24 03:1") << qel.LogText();
     qel.Stop();
 }
+
+// A once-a-day task due at 03:00:00, 30-second ticks from a start at 02:59:40: it starts at the
+// 03:00:00 tick; then the clock is set back across that time, by 34 and by 50 seconds (more
+// than a tick, less than two, as a step of NTP might) and by 70 (then a tick at 02:59:30 comes
+// before the one at 03:00:00 again). The ticks until the clock passes 03:00:00 again, and the
+// ticks after, do not start it a second time.
+class QelSetBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(QelSetBack, RunsTheOnceADayTaskOnce) {
+    if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+    MovedClockQel qel("2026-12-24 02:59:40");
+    ASSERT_TRUE(qel.Serving());
+    qel.Run("qel_jobq", {"A", "ANYQ", "/MC:9"});
+    qel.Run("qel_task", {"A", "ONCE", "/PN:/bin/true", "/Q:ANYQ", "/T1:03:00:00", "/T2:03:00:00"});
+    qel.Run("qel_task", {"A", "EVERY", "/PN:/bin/true", "/Q:ANYQ", "/MC:9"});
+    const std::string every = "Task EVERY added to the ANYQ queue.";
+    ASSERT_TRUE(qel.WaitForLines("Task ONCE (Session ", 1)) << qel.LogText();
+    const size_t ticksBefore = qel.StampsOf(every).size();
+    // The tick at 03:00:00 has just passed: a second after it, less the set back.
+    const int back = GetParam();
+    const int second = 3 * 3600 + 1 - back;
+    char at[32];
+    std::snprintf(at, sizeof at, "2026-12-24 %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+    qel.SetClock(at);
+    // The tick that finds the clock behind, the one at 03:00:00 again, and two past it.
+    ASSERT_TRUE(qel.WaitForLines(every, ticksBefore + 4)) << qel.LogText();
+    EXPECT_EQ(qel.StampsOf("Task ONCE added to the ANYQ queue.").size(), 1u) << qel.LogText();
+    EXPECT_EQ(qel.StampsOf("Task ONCE (Session ").size(), 2u) << "started and ended once\n" << qel.LogText();
+    qel.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, QelSetBack, ::testing::Values(34, 50, 70));
 
 // The scheduler starts at 00:00:10 with a tick every 30 seconds; the clock is then set back to
 // 23:00:00 of the day before. The tick that finds it set back starts NOW (due 22:59 to 23:10);

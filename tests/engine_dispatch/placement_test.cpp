@@ -2,14 +2,18 @@
 // the task a queue starts next, and dispatch passes over real (trivial) sessions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "dispatch_fixture.h"
 #include "engine/requests/request_server.h"
+#include "engine/schedule/evaluation.h"
 #include "engine/schedule/job_queue_dispatch.h"
 #include "engine/schedule/job_queue_placement.h"
 #include "include/request_codes.h"
@@ -514,6 +518,64 @@ TEST_F(DispatchDuringStart, StopLetsTheStartInProgressFinishAndEndsThePass) {
     EXPECT_EQ(gChildSessionCount, 1);
     EXPECT_EQ(WaitingCount(q), 2);
     EXPECT_EQ(gSessionManager->RunningCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The copies of a task that wait, start and run together stay within its maximum of
+// concurrent runs, also with "queue anyway" in a blocked queue: 200 tasks that are eligible on
+// every tick wait once each however many ticks pass, where each tick used to add another copy.
+// A task with room for three copies gets three; a running copy counts against the maximum,
+// an independent task's sessions do not. A task that is not placed because it has reached its
+// maximum keeps its reset-on-run link set, so the event still counts for a later run.
+TEST_F(Placement, WaitingCopiesStayWithinTheMaximumOfConcurrentRuns) {
+    gRestart = BLOCKED_QUEUE_ADD;
+    JobQueueNode* q = AddQueue(1, "HELD", 5);
+    q->rec.blocked = 1;
+    std::vector<TaskNode*> tasks;
+    for (int32_t id = 1; id <= 200; ++id) tasks.push_back(AddTask(id, "T" + std::to_string(id), 1));
+    TaskNode* three = AddTask(301, "THREE", 1, 3);
+    TaskNode* running = AddTask(302, "RUNNING", 1, 2);
+    running->runningInstances = 1;
+    TaskNode* independent = AddTask(303, "INDEP", 1, 2);
+    independent->rec.rules.calendar.bytes[OPTION_BYTE] |= TASK_INDEPENDENT_SESSION;
+    independent->runningInstances = 5;
+    TaskNode* linked = AddTask(304, "LINKED", 1);
+    LinkNode* once = AddLink(linked, 7, 1, 1);
+
+    gCurrentClockReading = Reading(1, 11, 2027, 8, 0, 0, 1);
+    for (int tick = 1; tick <= 5; ++tick) {
+        SCOPED_TRACE(tick);
+        gPreviousClockReading = gCurrentClockReading;
+        gCurrentClockReading = Reading(1, 11, 2027, 8, tick, 0, 1);
+        EvaluateTasks();
+        if (tick == 1) {
+            EXPECT_EQ(once->rec.state, 0) << "used up by the placement";
+        }
+        once->rec.state = 1;   // the event happens again
+        for (const TaskNode* task : tasks) ASSERT_EQ(task->waitingEntries, 1);
+        EXPECT_EQ(three->waitingEntries, std::min(tick, 3));
+        EXPECT_EQ(running->waitingEntries, 1);
+        EXPECT_EQ(independent->waitingEntries, std::min(tick, 2));
+        EXPECT_EQ(linked->waitingEntries, 1);
+        EXPECT_EQ(once->rec.state, 1) << "no placement, no reset";
+        const int waiting = 200 + std::min(tick, 3) + 1 + std::min(tick, 2) + 1;
+        EXPECT_EQ(q->waitingTasks, waiting);
+        EXPECT_EQ(WaitingCount(q), waiting);
+        EXPECT_EQ(gQueuedTaskCount, waiting);
+    }
+    // A copy that leaves its queue makes room for the next.
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    QueuedTaskNode* entry = q->firstWaiting;
+    while (entry->task != tasks[0]) entry = entry->next;
+    RemoveQueuedTask(q, entry);
+    EXPECT_EQ(tasks[0]->waitingEntries, 0);
+    gPreviousClockReading = gCurrentClockReading;
+    gCurrentClockReading = Reading(1, 11, 2027, 8, 6, 0, 1);
+    EvaluateTasks();
+    EXPECT_EQ(tasks[0]->waitingEntries, 1);
 }
 
 }  // namespace

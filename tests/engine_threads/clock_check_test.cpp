@@ -160,15 +160,17 @@ TEST_F(ClockTickStarts, TheTickAfterTheClockMovedStartsWhatIsDueByTheRightWindow
         // BEFORE ends on the previous reading, which belonged to the tick before.
         {"forward across midnight", Reading(2026, 3, 10, 23, 50, 0), Reading(2026, 3, 11, 0, 10, 0), "1200", false,
          {"AROUND", "INOPENQ", "JUMPED"}},
-        // 35 hours; its check window runs from 10:00 to 21:00 by the times of day.
+        // 35 hours: a day or more lies between the readings, so every time of day is in the
+        // check window, AFTER's 21:20 of the day before too.
         {"forward by 35 hours", Reading(2026, 3, 9, 10, 0, 0), Reading(2026, 3, 10, 21, 0, 0), "126000", false,
-         {"AROUND", "BEFORE", "INNOONQ", "INOPENQ", "JUMPED", "NOON"}},
+         {"AFTER", "AROUND", "BEFORE", "INNOONQ", "INOPENQ", "JUMPED", "NOON"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
             std::lock_guard<std::recursive_mutex> hold(gEngineLock);
             FreeAllLists();
+            ForgetCoveredTime();
         }
         const int64_t now = SecondOf(c.current);
         const int64_t then = SecondOf(c.previous);
@@ -225,6 +227,109 @@ TEST_F(ClockTickStarts, ClockSetBackLogsFourLinesAndStartsOnlyWhatIsDueNow) {
     EXPECT_EQ(TickStarts(Reading(2026, 3, 10, 23, 1, 40)), std::vector<std::string>{"NEXT"});
     ASSERT_GT(LogTexts().size(), next);
     EXPECT_EQ(LogTexts()[next], "Task NEXT added to the ANYQ queue.");
+}
+
+constexpr int64_t At(int64_t hours, int64_t minutes, int64_t seconds = 0) { return hours * 3600 + minutes * 60 + seconds; }
+
+// The ticks after a set back cover nothing that was covered: the tick that finds the clock at
+// or behind the latest reading covered (the mark) looks at the current time alone, where a task
+// whose window the ticks covered whole is not offered again, and at time before the covered
+// span that no tick covered; the first tick past the mark covers from the mark. A set back of
+// a day or more starts afresh, and a tick a whole day after the one before, at the same time of
+// day, covers every time of day once. Each row: the start, the tasks (all in one queue open
+// all day, windows by seconds of the day) and the ticks with the tasks each starts.
+TEST_F(ClockTickStarts, AfterASetBackNothingCoveredIsCoveredAgain) {
+    struct Window {
+        const char* name;
+        int64_t earliest, latest;
+    };
+    struct Tick {
+        DATETIME reading;
+        std::vector<std::string> started;
+    };
+    struct Case {
+        const char* what;
+        DATETIME start;
+        std::vector<Window> tasks;
+        std::vector<Tick> ticks;
+    };
+    const auto day10 = [](int hours, int minutes, int seconds) { return Reading(2026, 3, 10, hours, minutes, seconds); };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"34 seconds back across a once-a-day time, ticks on the half minute",
+         day10(2, 59, 40),
+         {{"ONCE", At(3, 0), At(3, 0)}},
+         {{day10(3, 0, 0), {"ONCE"}}, {day10(3, 0, 0), none}, {day10(3, 0, 30), none}, {day10(3, 1, 0), none}}},
+        {"34 seconds back across a once-a-day time, ticks off the half minute",
+         day10(2, 59, 40),
+         {{"ONCE", At(3, 0), At(3, 0)}},
+         {{day10(3, 0, 9), {"ONCE"}}, {day10(2, 59, 42), none}, {day10(3, 0, 12), none}, {day10(3, 0, 42), none}}},
+        {"50 seconds back across a once-a-day time",
+         day10(2, 59, 40),
+         {{"ONCE", At(3, 0), At(3, 0)}},
+         {{day10(3, 0, 0), {"ONCE"}}, {day10(2, 59, 30), none}, {day10(3, 0, 0), none}, {day10(3, 0, 30), none}}},
+        {"three minutes back inside a window",
+         day10(9, 59, 0),
+         {{"SHORT", At(10, 0), At(10, 1)}, {"LONG", At(10, 0), At(10, 30)}},
+         {{day10(10, 0, 0), {"LONG", "SHORT"}},
+          {day10(10, 1, 0), {"LONG", "SHORT"}},
+          {day10(10, 3, 0), {"LONG"}},
+          {day10(10, 0, 0), {"LONG"}},
+          {day10(10, 1, 0), {"LONG"}},
+          {day10(10, 3, 0), {"LONG"}},
+          {day10(10, 4, 0), {"LONG"}}}},
+        {"two hours back",
+         day10(12, 0, 0),
+         {{"AT14", At(14, 0), At(14, 0)}, {"AT1530", At(15, 30), At(15, 30)}, {"SPAN", At(13, 0), At(16, 0)}},
+         {{day10(14, 0, 0), {"AT14", "SPAN"}},
+          {day10(15, 0, 0), {"SPAN"}},
+          {day10(13, 0, 0), {"SPAN"}},
+          {day10(14, 0, 0), {"SPAN"}},
+          {day10(15, 0, 0), {"SPAN"}},
+          {day10(15, 30, 0), {"AT1530", "SPAN"}}}},
+        {"back to before the start",
+         day10(12, 0, 0),
+         {{"AT1130", At(11, 30), At(11, 30)}, {"AT1230", At(12, 30), At(12, 30)}},
+         {{day10(12, 30, 0), {"AT1230"}},
+          {day10(11, 29, 0), none},
+          {day10(11, 30, 0), {"AT1130"}},
+          {day10(12, 0, 0), none},
+          {day10(12, 30, 0), none},
+          {day10(13, 0, 0), none}}},
+        {"two days back",
+         Reading(2026, 3, 12, 9, 59, 0),
+         {{"AT10", At(10, 0), At(10, 0)}},
+         {{Reading(2026, 3, 12, 10, 0, 0), {"AT10"}},
+          {Reading(2026, 3, 12, 10, 1, 0), none},
+          {day10(9, 59, 30), none},
+          {day10(10, 0, 0), {"AT10"}},
+          {day10(10, 0, 30), none}}},
+        {"a whole day later at the same time of day",
+         day10(7, 59, 0),
+         {{"AT03", At(3, 0), At(3, 0)}, {"AT08", At(8, 0), At(8, 0)}, {"NIGHT", At(22, 0), At(2, 0)}},
+         {{day10(8, 0, 0), {"AT08"}},
+          {Reading(2026, 3, 11, 8, 0, 0), {"AT03", "AT08", "NIGHT"}},
+          {Reading(2026, 3, 11, 8, 1, 0), none}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+            FreeAllLists();
+            ForgetCoveredTime();
+        }
+        const JobQueueNode* queue = Queue(1, "ANYQ");
+        int32_t id = 0;
+        for (const Window& w : c.tasks) {
+            Task(++id, w.name, queue, w.earliest, w.latest)->rec.maxConcurrentRuns = 99;
+        }
+        gCurrentClockReading = c.start;
+        int number = 0;
+        for (const Tick& tick : c.ticks) {
+            SCOPED_TRACE("tick " + std::to_string(++number));
+            EXPECT_EQ(TickStarts(tick.reading), tick.started);
+        }
+    }
 }
 
 TEST_F(ClockTick, MidnightFlagHoldsForOneTick) {
