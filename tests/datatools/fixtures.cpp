@@ -1,7 +1,11 @@
 // Byte images of version 2 and version 3 data files for the tests.
 #include "tests/datatools/fixtures.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+
+#include "include/data_file_journal.h"
 
 namespace datatools_test {
 
@@ -75,6 +79,19 @@ Bytes V2TaskBytes(const V2Task& t) {
     i.i32(844, t.earliestHour).i32(848, t.earliestMinute).i32(852, t.latestHour).i32(856, t.latestMinute);
     i.u8(860, static_cast<uint8_t>(t.sessionType)).i16(862, t.links);
     return i.bytes;
+}
+
+Bytes UnfinishedJournal(const std::string& path, uint64_t inodeDelta) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    DataFileJournalHeader header{};
+    std::memcpy(header.magic, DATA_FILE_JOURNAL_MAGIC, sizeof header.magic);
+    header.device = static_cast<uint64_t>(st.st_dev);
+    header.inode = static_cast<uint64_t>(st.st_ino) + inodeDelta;
+    header.sizeBefore = header.sizeAfter = st.st_size;
+    header.checksum = JournalChecksum(header, nullptr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+    return Bytes(bytes, bytes + sizeof header);
 }
 
 Bytes V3Header() {

@@ -55,6 +55,10 @@ Bytes V2TaskBytes(const V2Task& t);
 
 // Version 3.
 Bytes V3Header();
+
+// The scheduler's journal (QEL.JNL) holding an unfinished group of writes for the file at path
+// (by its device and inode); with an inodeDelta other than 0, for some other file.
+Bytes UnfinishedJournal(const std::string& path, uint64_t inodeDelta);
 Bytes V3Record(char kind, const Bytes& data, int32_t length);
 Bytes V3Record(char kind, const Bytes& data);  // with the data's length
 

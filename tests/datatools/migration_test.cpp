@@ -188,6 +188,22 @@ TEST(Migration, FileWithoutTasksGetsNoDefaultJobQueue) {
     EXPECT_EQ(ReadFileBytes(ws.File("QEL.D3T")), expected);
 }
 
+// A QEL.DAT whose journal holds a change the scheduler has not put back is left alone.
+TEST(Migration, RefusesAFileWhoseJournalHoldsAnUnfinishedChange) {
+    qeltest::Workspace ws;
+    Bytes v2 = V2Header();
+    Append(v2, V2Record('H', Holiday("12/25/0000", "Christmas", "FRI")));
+    WriteFileBytes(ws.File("QEL.DAT"), v2);
+    WriteFileBytes(ws.File("QEL.JNL"), UnfinishedJournal(ws.File("QEL.DAT"), 0));
+    ToolRun run = RunTool(ws, qeltest::BinPath("qelmig"));
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    bool said = false;
+    for (const std::string& line : LogMessages(ws.File("QELMIG.LOG")))
+        said = said || line.rfind("QEL.JNL holds a change to QEL.DAT that was cut short.", 0) == 0;
+    EXPECT_TRUE(said);
+    EXPECT_NE(access(ws.File("QEL.D3T").c_str(), F_OK), 0);
+}
+
 // Exit codes as Linux delivers them: the low 8 bits.
 constexpr int kExitMinus7 = 249;
 constexpr int kExitMinus10 = 246;

@@ -1,12 +1,9 @@
 // qelreorg run as a real program on version 3 files written by the tests' own writers.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
-#include "include/data_file_journal.h"
 #include "tests/datatools/fixtures.h"
 #include "tests/datatools/tool_runner.h"
 
@@ -36,21 +33,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A journal that holds an unfinished group of writes for the file at path (or, with another
-// inode, for some other file).
-Bytes Journal(const std::string& path, uint64_t inodeDelta) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    DataFileJournalHeader header{};
-    std::memcpy(header.magic, DATA_FILE_JOURNAL_MAGIC, sizeof header.magic);
-    header.device = static_cast<uint64_t>(st.st_dev);
-    header.inode = static_cast<uint64_t>(st.st_ino) + inodeDelta;
-    header.sizeBefore = header.sizeAfter = st.st_size;
-    header.checksum = JournalChecksum(header, nullptr);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
-    return Bytes(bytes, bytes + sizeof header);
-}
-
 // While the scheduler's journal holds a change cut short, the file may hold a half-written
 // record: qelreorg leaves it alone and says what to do. A journal of another file (one that
 // QEL.DAT has replaced) does not count.
@@ -59,7 +41,7 @@ TEST(Reorganisation, RefusesAFileWhoseJournalHoldsAnUnfinishedChange) {
     Bytes input = V3Header();
     Append(input, V3Record('H', Pattern(45, 1)));
     WriteFileBytes(ws.File("QEL.DAT"), input);
-    WriteFileBytes(ws.File("QEL.JNL"), Journal(ws.File("QEL.DAT"), 0));
+    WriteFileBytes(ws.File("QEL.JNL"), UnfinishedJournal(ws.File("QEL.DAT"), 0));
     ToolRun run = RunTool(ws, qeltest::BinPath("qelreorg"));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
@@ -69,7 +51,7 @@ TEST(Reorganisation, RefusesAFileWhoseJournalHoldsAnUnfinishedChange) {
         << run.output;
     EXPECT_NE(access(ws.File("QEL.DA2").c_str(), F_OK), 0);
 
-    WriteFileBytes(ws.File("QEL.JNL"), Journal(ws.File("QEL.DAT"), 1));
+    WriteFileBytes(ws.File("QEL.JNL"), UnfinishedJournal(ws.File("QEL.DAT"), 1));
     run = RunTool(ws, qeltest::BinPath("qelreorg"));
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(ReadFileBytes(ws.File("QEL.DA2")), input);
