@@ -442,6 +442,49 @@ void FreeLoadedRecords(char kind, const std::vector<int32_t>& offsets) {
     AfterReportedWriteFailure(FreeRecordGroup(targets.data(), targets.size()));
 }
 
+// How the data file stands to the group its journal holds: the whole group is in it; the group
+// was cut short (every byte the group wrote is its old value, its new value, or zero, as a
+// crash leaves it, and the size lies between the old and the new); or the file is not the one
+// the group was written to (a copy put in its place under the same name and inode).
+enum class JournalFit { Done, CutShort, Foreign };
+
+JournalFit JournalMatch(const DataFileJournalHeader& header, const std::vector<DataFileJournalEntry>& entries) {
+    const int64_t size = FileSize(gDataFile);
+    if (size < 0 || size < header.sizeBefore || size > std::max(header.sizeBefore, header.sizeAfter))
+        return JournalFit::Foreign;
+    bool whole = size == header.sizeAfter;
+    std::vector<uint8_t> found;
+    for (const DataFileJournalEntry& e : entries) {
+        const int64_t present = std::clamp<int64_t>(size - e.offset, 0, e.length);
+        if (e.before != nullptr && present != e.length) return JournalFit::Foreign;
+        found.resize(static_cast<size_t>(present));
+        const int64_t moved = SeekFile(gDataFile, e.offset, SEEK_SET);
+        if (moved < 0 || ReadFileExactly(gDataFile, found.data(), found.size()) != 0) return JournalFit::Foreign;
+        whole = whole && present == e.length && std::memcmp(found.data(), e.after, e.length) == 0;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const uint8_t b = found[i];
+            if (b != e.after[i] && b != 0 && (e.before == nullptr || b != e.before[i])) return JournalFit::Foreign;
+        }
+    }
+    return whole ? JournalFit::Done : JournalFit::CutShort;
+}
+
+// Puts the old bytes of a group back, newest first, cuts the file back to its old size and
+// makes it durable: 0 or a negated number.
+int UndoGroup(const DataFileJournalHeader& header, const std::vector<DataFileJournalEntry>& entries) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->before == nullptr) continue;
+        size_t written = 0;
+        if (const int rc = WriteAt(gDataFile, it->offset, it->before, it->length, &written); rc < 0) return rc;
+    }
+    const int64_t now = FileSize(gDataFile);
+    if (now < 0) return static_cast<int>(now);
+    if (now > header.sizeBefore) {
+        if (const int rc = TruncateFile(gDataFile, header.sizeBefore); rc < 0) return rc;
+    }
+    return FlushFile(gDataFile);
+}
+
 // Rolls back the group the journal beside the data file holds, unless the file holds all of
 // it: 0, or a negated number after the failure was reported (the file may hold a torn record,
 // so the load must not go on). The journal is cleared, durably, in every other case.
@@ -468,31 +511,21 @@ int32_t RollBackJournal() {
         const bool whole = rc == 0 && ParseDataFileJournal(bytes.data(), bytes.size(), &header, &entries);
         bool ours = whole && header.device == gJournal.device && header.inode == gJournal.inode;
         if (rc == 0 && ours) {
-            // A group the file holds entirely is kept; any other is undone.
-            const int64_t fileSize = FileSize(gDataFile);
-            bool inPlace = fileSize == header.sizeAfter;
-            std::vector<uint8_t> found;
-            for (const DataFileJournalEntry& e : entries) {
-                if (!inPlace) break;
-                found.resize(e.length);
-                const int64_t moved = SeekFile(gDataFile, e.offset, SEEK_SET);
-                inPlace = moved >= 0 && ReadFileExactly(gDataFile, found.data(), found.size()) == 0 &&
-                          std::memcmp(found.data(), e.after, e.length) == 0;
-            }
-            if (!inPlace) {
-                for (auto it = entries.rbegin(); it != entries.rend() && rc == 0; ++it) {
-                    if (it->before == nullptr) continue;
-                    size_t written = 0;
-                    rc = WriteAt(gDataFile, it->offset, it->before, it->length, &written);
-                }
-                const int64_t now = rc == 0 ? FileSize(gDataFile) : 0;
-                if (now < 0) rc = static_cast<int>(now);
-                if (rc == 0 && now > header.sizeBefore) rc = TruncateFile(gDataFile, header.sizeBefore);
-                if (rc == 0) rc = FlushFile(gDataFile);
+            switch (JournalMatch(header, entries)) {
+            case JournalFit::Done:
+                break;   // the file holds the whole group
+            case JournalFit::CutShort:
+                rc = UndoGroup(header, entries);
                 if (rc == 0) {
                     done = std::string("QEL.DAT: a change that was cut short was rolled back from ") +
                            DATA_FILE_JOURNAL_NAME + ".";
                 }
+                break;
+            case JournalFit::Foreign:
+                done = std::string(DATA_FILE_JOURNAL_NAME) +
+                       " held a change that QEL.DAT does not show (the file was put back from elsewhere?):"
+                       " QEL.DAT is left as it is and the journal was cleared.";
+                break;
             }
         } else if (rc == 0 && whole) {
             done = std::string(DATA_FILE_JOURNAL_NAME) + " belonged to another data file and was cleared.";

@@ -4,7 +4,9 @@
 // writer's error reports reach the log; a load of the file finds the definitions as before, and
 // the same requests succeed once the disk has room again. A write whose old bytes cannot be
 // put back is named in the log and rolled back by the next load.
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,6 +230,32 @@ TEST_F(WriteFailureTest, AWriteThatCannotBePutBackIsNamedAndTheLoadRollsItBack) 
     EXPECT_TRUE(Logged(kRolledBack));
     EXPECT_TRUE(FileBytes() == file);
     EXPECT_TRUE(Definitions() == before);
+}
+
+// A file put in place of QEL.DAT under its name and inode (a copy written over it) is not the
+// one the journal's group was written to: the load leaves it as it is and clears the journal.
+TEST_F(WriteFailureTest, AJournalIsNotAppliedToAFileThatDoesNotShowItsChange) {
+    Define();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Reload(), 0);
+    std::vector<uint8_t> other = FileBytes();
+    const int32_t taskAt = FindTaskByName("NIGHTLY")->dataOffset;
+    qeltest::SetDataFileFault(qeltest::DataFileFault::Torn);
+    EXPECT_EQ(ModifyTask(*this), RC_DATA_FILE_WRITE_FAILED);
+    qeltest::SetDataFileFault(qeltest::DataFileFault::None);
+    const char elsewhere[] = "from elsewhere";
+    std::copy(elsewhere, elsewhere + sizeof elsewhere,
+              other.begin() + taskAt + static_cast<std::ptrdiff_t>(offsetof(TaskRecord, description)));
+    {
+        std::ofstream out(Path("QEL.DAT"), std::ios::binary | std::ios::in | std::ios::out);
+        out.write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+    }
+    ASSERT_EQ(Reload(), 0);
+    EXPECT_TRUE(Logged("QEL.JNL held a change that QEL.DAT does not show (the file was put back from elsewhere?):"
+                       " QEL.DAT is left as it is and the journal was cleared."));
+    EXPECT_FALSE(Logged(kRolledBack));
+    EXPECT_TRUE(FileBytes() == other);
+    EXPECT_EQ(FieldText(FindTaskByName("NIGHTLY")->rec.description), "from elsewhere");
 }
 
 // Once the disk takes writes again, the next write first puts the record back whole.
