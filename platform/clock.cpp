@@ -26,6 +26,22 @@ DATETIME DateTimeFromEpoch(long long seconds, int hundredths) {
     return dt;
 }
 
+long long EpochOfDateTime(const DATETIME& reading) {
+    struct tm local {};
+    local.tm_year = reading.year - 1900;
+    local.tm_mon = reading.month - 1;
+    local.tm_mday = reading.day;
+    local.tm_hour = reading.hours;
+    local.tm_min = reading.minutes;
+    local.tm_sec = reading.seconds;
+    // -1: "not known", as the hand-made readings of tests leave it.
+    if (reading.timezone != -1) {
+        return static_cast<long long>(timegm(&local)) + reading.timezone * 60LL;
+    }
+    local.tm_isdst = -1;
+    return static_cast<long long>(mktime(&local));
+}
+
 DATETIME QueryDateTime() {
     int32_t milliseconds = 0;
     return QueryDateTimeMs(&milliseconds);

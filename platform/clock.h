@@ -16,5 +16,9 @@ DATETIME QueryDateTimeMs(int32_t* milliseconds);
 // Converts a wall-clock time in seconds since the epoch to a local DATETIME.
 DATETIME DateTimeFromEpoch(long long seconds, int hundredths = 0);
 
+// The seconds since the epoch of a local reading: by its offset from UTC when it has one (a
+// reading of the clock does), else by the offset in force at that local time.
+long long EpochOfDateTime(const DATETIME& reading);
+
 // Replaces the clock for tests; an empty function restores the real one.
 void SetClockForTesting(std::function<DATETIME()> clock);

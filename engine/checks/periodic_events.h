@@ -1,6 +1,9 @@
-// The timer threads of the periodic events: one thread per periodic event sleeps until the
-// event's next due time and then signals the event through the input queue every period,
-// from a request block of its own that it never rewrites while a request in it is unanswered.
+// The timer threads of the periodic events: one thread per periodic event waits for the event's
+// next instant on the wall clock (its base date and time plus whole periods) and signals the
+// event through the input queue, from a request block of its own that it never rewrites while
+// a request in it is unanswered. It plans each instant afresh after a signal and whenever the
+// wall clock was stepped, so a set clock, a suspend or a daylight-saving change never moves the
+// schedule.
 // The data-file load, the events dialog and the request server start, replace and stop them;
 // the stop sequence ends them all.
 #pragma once
@@ -17,11 +20,26 @@ inline constexpr int32_t PERIODIC_NOT_STARTED = -2;  // the system refused a new
 // a period a timer can run: a count below 1 or an unknown unit letter.
 int64_t PeriodSeconds(int32_t count, char unit);
 
-// The first wait in seconds before the first signal, for the current time, the base and the
-// period (all on one calendar-seconds scale): the distance to a base ahead, 0 at the base, and
-// for a base in the past the time to the next period boundary after now (a whole period when
-// now lies on a boundary, never 0).
-int64_t FirstWaitSeconds(int64_t now, int64_t base, int64_t period);
+// When an event happens: at its base date and time (local) and every whole period after it.
+// Periods of seconds, minutes and hours count elapsed time, so a daylight-saving change neither
+// adds nor drops a signal; periods of days and weeks keep the base's local time of day. Times
+// are seconds since the epoch; the local times go by the time zone of the process.
+struct PeriodicSchedule {
+    CalendarDate baseDate{};
+    TimeOfDay baseTime{};
+    int32_t count = 0;
+    char unit = 0;
+};
+
+// The first instant after `after`; INT64_MAX when there is none (a period no timer runs).
+int64_t PeriodicInstantAfter(const PeriodicSchedule& schedule, int64_t after);
+
+// The latest instant at or before `at`; INT64_MIN when the base lies after it.
+int64_t PeriodicInstantAtOrBefore(const PeriodicSchedule& schedule, int64_t at);
+
+// The first signal of a timer started at `now`: the base when it lies ahead or at now, else
+// the first instant after now (a whole period later when now lies on one).
+int64_t FirstPeriodicInstant(const PeriodicSchedule& schedule, int64_t now);
 
 // Starts the event's timer thread and keeps its id in the event (a thread already running for
 // it is ended first). 0 when it runs or the event is no periodic event; PERIODIC_BAD_PERIOD or

@@ -161,6 +161,25 @@ TEST_P(QelSetBack, RunsTheOnceADayTaskOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Seconds, QelSetBack, ::testing::Values(34, 50, 70));
 
+// A periodic event every 15 minutes from 08:00; the clock jumps from 07:49 to 08:29. The tick
+// planned on the old clock finds the jump and the event's timer looks again: it signals once
+// for the instants passed (08:00 to 08:15), and its next signal comes at 08:30:00, on the
+// quarter hour by the new clock.
+TEST(QelClock, AQuarterHourEventSignalsOnceAfterAJumpAndThenOnTheQuarter) {
+    if (!qeltest::FakeTimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+    MovedClockQel qel("2026-12-24 07:49:45");
+    ASSERT_TRUE(qel.Serving());
+    qel.Run("qel_evnt", {"A", "QUARTER", "P", "R", "12/24/2026", "08:00:00", "15", "M"});
+    qel.SetClock("2026-12-24 08:29:00");
+    const std::string signal = "Event Signal Received. Event Name: QUARTER";
+    ASSERT_TRUE(qel.WaitForLines(signal, 2)) << qel.LogText();
+    const std::vector<std::string> stamps = qel.StampsOf(signal);
+    EXPECT_EQ(stamps[0].substr(0, 11), "12/24 08:29") << qel.LogText();
+    // The request server logs the signal a moment after its instant.
+    EXPECT_TRUE(stamps[1] == "12/24 08:30:00" || stamps[1] == "12/24 08:30:01") << qel.LogText();
+    qel.Stop();
+}
+
 // The scheduler starts at 00:00:10 with a tick every 30 seconds; the clock is then set back to
 // 23:00:00 of the day before. The tick that finds it set back starts NOW (due 22:59 to 23:10);
 // NOON (12:00 to 13:00) and the all-day task of a queue open only from 12:00 to 13:00 stay
