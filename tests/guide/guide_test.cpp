@@ -616,8 +616,13 @@ TEST(Readme, TheFakeClockCommandRunsAsPrintedAndTicks) {
     qelstart::WriteIni(ws, {{"VERSION", "03.01", {}}, {"CLOCK CHECK", "", {0, 0, 0, 0}}});
     const char* path = std::getenv("PATH");
     qeltest::Program sh{"/bin/sh", {"-c", line}};
+    // faketime preloads its library ahead of a sanitized qel's runtime, which AddressSanitizer
+    // would otherwise refuse (as the test kit says for the programs it runs under faketime).
+    const char* asan = std::getenv("ASAN_OPTIONS");
     sh.env = {{"PATH", qeltest::BinPath("") + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
-              {"QT_QPA_PLATFORM", "offscreen"}};
+              {"QT_QPA_PLATFORM", "offscreen"},
+              {"ASAN_OPTIONS", std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                   "verify_asan_link_order=0"}};
     sh.limit = 150s;
     qeltest::Process qel = ws.Start(sh);
     ASSERT_TRUE(qel.started()) << qel.startError();
