@@ -42,6 +42,7 @@ struct TaskNode {
     LinkNode* firstLink = nullptr;       // head of the task's link chain
     int32_t waitingEntries = 0;          // entries of the task in the job queues' waiting lists
     ListIndexEntry<TaskNode> filed;
+    uint32_t orderSlot = 0;              // 1 + its place in TaskListOrder(); 0 while not listed
     // The fingerprint of the definition whose failed start showed its box; 0 once the task
     // has started (or before it ever failed).
     uint64_t failedStartBox = 0;

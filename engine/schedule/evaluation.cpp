@@ -1,8 +1,10 @@
 // The clock tick's evaluation of every task and the dispatcher's opening of every job queue.
 #include "engine/schedule/evaluation.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "engine/calendar/business_days.h"
 #include "engine/log/console_lines.h"
@@ -34,6 +36,20 @@ CheckWindow LatestCheckWindow() {
             gSpecialDayMask.load()};
 }
 
+// How many tasks ahead of its test a task's rules are asked for: enough to cover the memory's
+// delay with the fetches of several nodes at once.
+constexpr std::size_t kFetchAhead = 32;
+
+// Asks for the parts of a task node that its eligibility test reads first: the concurrency
+// limit, the rules and the counts of its running and waiting copies.
+void FetchRules(const TaskNode* task) {
+    if (task == nullptr) return;
+    __builtin_prefetch(&task->rec.maxConcurrentRuns);
+    __builtin_prefetch(&task->rec.rules.latestTime);
+    __builtin_prefetch(&task->runningInstances);
+    __builtin_prefetch(&task->waitingEntries);
+}
+
 }  // namespace
 
 void SetTickWindow(const TickWindow& tick) {
@@ -56,8 +72,12 @@ void EvaluateTasks() {
         std::lock_guard<std::recursive_mutex> hold(gEngineLock);
         const CheckWindow check = LatestCheckWindow();
         TodayHoliday holiday(check.tick.current);
-        for (TaskNode* task = gTaskList; task != nullptr; task = task->next) {
-            if (TaskIsEligible(*task, check.tick, check.specialDays, holiday)) {
+        // From the list's head, as the list is walked; a placement changes no list of tasks.
+        const std::span<TaskNode* const> tasks = TaskListOrder();
+        for (std::size_t left = tasks.size(); left > 0; --left) {
+            if (left > kFetchAhead) FetchRules(tasks[left - 1 - kFetchAhead]);
+            TaskNode* task = tasks[left - 1];
+            if (task != nullptr && TaskIsEligible(*task, check.tick, check.specialDays, holiday)) {
                 AddTaskToJobQueue(task);
             }
         }

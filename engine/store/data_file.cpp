@@ -635,7 +635,7 @@ struct SavedRunState {
 template <typename Node>
 int ReadNode(LoadReader& reader, int32_t dataOffset, Node** made) {
     // Default-initialised: the tail takes its starting values, the record is read over.
-    void* block = AllocMemory(sizeof(Node));
+    void* block = AllocNodeBlock<Node>();
     if (!block) return -ERROR_NOT_ENOUGH_MEMORY;
     Node* node = new (block) Node;
     const int64_t n = reader.Read(&node->rec, sizeof node->rec);

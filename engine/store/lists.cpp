@@ -44,6 +44,32 @@ void Unlink(Node*& head, Node* node) {
     node->next = nullptr;
 }
 
+// The listed tasks in TaskListOrder(), and how many of its places are empty.
+std::vector<TaskNode*> gTaskOrder;
+std::size_t gTaskOrderHoles = 0;
+
+void PlaceInOrder(TaskNode* task) {
+    gTaskOrder.push_back(task);
+    task->orderSlot = static_cast<uint32_t>(gTaskOrder.size());
+}
+
+// Empties the task's place; once half the places are empty, the others move up, in order, so
+// that a removal costs a constant time on average.
+void TakeOutOfOrder(TaskNode* task) {
+    if (task->orderSlot == 0) return;
+    gTaskOrder[task->orderSlot - 1] = nullptr;
+    task->orderSlot = 0;
+    if (++gTaskOrderHoles * 2 <= gTaskOrder.size()) return;
+    std::size_t kept = 0;
+    for (TaskNode* listed : gTaskOrder) {
+        if (listed == nullptr) continue;
+        gTaskOrder[kept++] = listed;
+        listed->orderSlot = static_cast<uint32_t>(kept);
+    }
+    gTaskOrder.resize(kept);
+    gTaskOrderHoles = 0;
+}
+
 NodeIndex<TaskNode> gTaskIndex;
 NodeIndex<EventNode> gEventIndex;
 NodeIndex<JobQueueNode> gJobQueueIndex;
@@ -97,6 +123,7 @@ bool RelationChanged(const EventNode* event) {
 
 void AddTaskAtHead(TaskNode* task) {
     PushHead(gTaskList, task);
+    PlaceInOrder(task);
     gTaskIndex.File(task);
     Relate(task);
 }
@@ -116,6 +143,7 @@ void AddHolidayAtHead(HolidayNode* holiday) { PushHead(gHolidayList, holiday); }
 
 void UnlinkTask(TaskNode* task) {
     Unlink(gTaskList, task);
+    TakeOutOfOrder(task);
     Unrelate(task);
     gTaskIndex.Unfile(task);
 }
@@ -193,6 +221,8 @@ void UnlinkActiveTask(ActiveTaskRecord* active) {
 
 void AddStartingTask(ActiveTaskRecord* active) { PushHead(gStartingTaskList, active); }
 void UnlinkStartingTask(ActiveTaskRecord* active) { Unlink(gStartingTaskList, active); }
+
+std::span<TaskNode* const> TaskListOrder() { return gTaskOrder; }
 
 TaskNode* FindTaskByName(std::string_view name) { return gTaskIndex.FindByName(name); }
 EventNode* FindEventByName(std::string_view name) { return gEventIndex.FindByName(name); }
@@ -365,6 +395,8 @@ void FreeList(Node*& head, int32_t& count) {
 
 void FreeAllLists() {
     gTaskIndex.Clear();
+    std::vector<TaskNode*>().swap(gTaskOrder);
+    gTaskOrderHoles = 0;
     gEventIndex.Clear();
     gJobQueueIndex.Clear();
     gTasksOfJobQueue.clear();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,22 +51,48 @@ extern int32_t gMaxJobQueueId;
 // Releases a block from AllocMemory; nullptr is ignored.
 void FreeMemory(void* block);
 
+// The memory of the task nodes. The clock tick reads a few lines of every task node; with
+// 100,000 tasks spread over ordinary 4 KiB pages, finding each page costs more than reading the
+// node, so task nodes come from an arena of 2 MiB chunks that the kernel is asked to back with
+// huge pages (a hint: where it is not taken, the chunks are ordinary memory).
+// AllocTaskNodeBlock gives a block of size bytes (the task node's), not cleared, or nullptr
+// after the failure was reported as AllocMemory reports it. FreeTaskNodeBlock gives a block
+// back to the arena; a block the arena did not hand out (a task node made by AllocMemory) goes
+// to FreeMemory; nullptr is ignored.
+[[nodiscard]] void* AllocTaskNodeBlock(size_t size);
+void FreeTaskNodeBlock(void* block);
+
 // The memory-trace hook both functions call: operation 'A' (allocate) or 'F' (release), the
 // size (0 for a release) and the address of the block. It does nothing in this system.
 void TraceMemory(char operation, size_t size, uintptr_t address);
 
-// A node from AllocMemory with its record and tail as a value-initialised node has them (all
-// zero, an event's timer thread id NO_TIMER_THREAD); nullptr after a reported failure.
+// The memory of one node, not cleared: task nodes from their arena (task_node_arena.h), every
+// other node from AllocMemory; nullptr after a reported failure.
+template <typename Node>
+[[nodiscard]] void* AllocNodeBlock() {
+    return AllocMemory(sizeof(Node));
+}
+template <>
+[[nodiscard]] inline void* AllocNodeBlock<TaskNode>() {
+    return AllocTaskNodeBlock(sizeof(TaskNode));
+}
+
+// A node with its record and tail as a value-initialised node has them (all zero, an event's
+// timer thread id NO_TIMER_THREAD); nullptr after a reported failure.
 template <typename Node>
 [[nodiscard]] Node* NewNode() {
-    void* block = AllocMemory(sizeof(Node));
+    void* block = AllocNodeBlock<Node>();
     return block ? new (block) Node{} : nullptr;
 }
 
-// Releases a node of NewNode (or any node allocated through AllocMemory).
+// Releases a node of NewNode or AllocNodeBlock (or any node allocated through AllocMemory).
 template <typename Node>
 void FreeNode(Node* node) {
     FreeMemory(node);
+}
+template <>
+inline void FreeNode<TaskNode>(TaskNode* node) {
+    FreeTaskNodeBlock(node);
 }
 
 // Puts a node at the head of a list of nodes linked by prev and next.
@@ -160,6 +187,13 @@ void RemoveQueuedTask(JobQueueNode* queue, QueuedTaskNode* entry);
 // all holidays, every job queue after the tasks waiting in it, all running-task records. The
 // lists are empty and their counts zero afterwards; the highest ids stay.
 void FreeAllLists();
+
+// The listed tasks in the order of gTaskList read from its tail: the oldest first, the head
+// last, with nullptr where a task has left the list since the array was last packed. The clock
+// tick walks it backwards, as the list from its head: the nodes of an array can be fetched ahead
+// of their test, where a walk of the list waits for each node before it learns the next. Valid
+// until a task joins or leaves the list.
+std::span<TaskNode* const> TaskListOrder();
 
 // Lookups through the index: each gives what a walk from the head of the list would find first.
 // Names compare exactly (case-sensitive), at most 12 characters; holidays by their 10-character

@@ -1,6 +1,10 @@
 // The list operations: removing links, tasks, job queues and waiting tasks, and copying tasks
 // and job queues, with what each leaves in the lists, the counts and the data file.
+#include <cstddef>
+#include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/store/data_file.h"
 #include "engine/store/definitions.h"
@@ -259,6 +263,53 @@ TEST_F(ListsTest, NamesAreFoundExactlyByAtMostTwelveCharacters) {
     EXPECT_EQ(FindTaskByName("NightlyBackupX")->rec.id, 2);
     EXPECT_EQ(FindTaskByName("nightly"), nullptr);
     EXPECT_EQ(FindTaskByName("Night"), nullptr);
+}
+
+// The array the clock tick walks holds the tasks of gTaskList in its order, read from its tail,
+// through adds, removals (enough to pack the array) and a free of every list.
+TEST_F(ListsTest, TheTickOrderIsTheTaskListFromItsHead) {
+    const auto expectListOrder = [](const char* when) {
+        std::vector<TaskNode*> walked;
+        for (TaskNode* t = gTaskList; t != nullptr; t = t->next) walked.push_back(t);
+        std::vector<TaskNode*> ordered;
+        const std::span<TaskNode* const> order = TaskListOrder();
+        for (std::size_t left = order.size(); left > 0; --left) {
+            if (order[left - 1] != nullptr) ordered.push_back(order[left - 1]);
+        }
+        EXPECT_EQ(ordered, walked) << when;
+    };
+    std::vector<TaskNode*> tasks;
+    for (int32_t id = 1; id <= 9; ++id) tasks.push_back(AddTask(id, ("T" + std::to_string(id)).c_str()));
+    expectListOrder("after the adds");
+    for (const int i : {8, 0, 4, 2, 6, 1}) {
+        RemoveTask(tasks[i]);
+        --gTaskCount;
+        FreeNode(tasks[i]);
+        expectListOrder("after a removal");
+    }
+    AddTask(10, "T10");
+    AddTask(11, "T11");
+    expectListOrder("after adds among the removed");
+    FreeAllLists();
+    EXPECT_TRUE(TaskListOrder().empty());
+}
+
+// Task nodes are given back to the arena they came from, and a task node made by AllocMemory
+// goes back to the heap, never into the arena's hands.
+TEST_F(ListsTest, TaskNodeMemoryGoesBackWhereItCameFrom) {
+    TaskNode* fromArena = NewNode<TaskNode>();
+    ASSERT_NE(fromArena, nullptr);
+    FreeNode(fromArena);
+    TaskNode* again = NewNode<TaskNode>();
+    EXPECT_EQ(again, fromArena);
+    void* block = AllocMemory(sizeof(TaskNode));
+    ASSERT_NE(block, nullptr);
+    auto* fromHeap = new (block) TaskNode{};
+    FreeNode(fromHeap);
+    TaskNode* next = NewNode<TaskNode>();
+    EXPECT_NE(next, fromHeap);
+    FreeNode(next);
+    FreeNode(again);
 }
 
 }  // namespace
