@@ -200,6 +200,7 @@ struct TickRound {
     double instant = 0;
     std::vector<double> starts;
     double slowestAnswer = NAN;
+    double slowestSent = NAN;    // when the slowest was sent, after the instant
     size_t answers = 0;
 };
 
@@ -264,6 +265,7 @@ public:
             double slowest = 0;
             for (const Probe& p : probes) {
                 if (p.sent <= last && p.sent + p.seconds >= round.instant) {
+                    if (p.seconds >= slowest) round.slowestSent = p.sent - round.instant;
                     slowest = std::max(slowest, p.seconds);
                     ++round.answers;
                 }
@@ -619,9 +621,9 @@ int main(int argc, char** argv) {
                     const double last = r.complete ? r.starts.back() : INFINITY;
                     std::fprintf(stderr,
                                  "start tick %d: %zu starts, first %+.3f s, 500th %+.3f s; posix_spawn loop %.3f s;"
-                                 " slowest answer %.1f ms of %zu\n",
+                                 " slowest answer %.1f ms (sent at %+.3f s) of %zu\n",
                                  s + 1, r.starts.size(), r.starts.empty() ? NAN : r.starts.front(), last, spawn,
-                                 r.slowestAnswer * 1e3, r.answers);
+                                 r.slowestAnswer * 1e3, r.slowestSent, r.answers);
                     tickFigures.push_back(last);
                     firstStarts.push_back(r.starts.empty() ? INFINITY : r.starts.front());
                     spawnFigures.push_back(spawn);
