@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/log/log.h"
@@ -130,24 +131,45 @@ void WriteParmsSetting() {
 // Worker threads ask for repaints and log scrolls; the consoles are reached on the main
 // thread only, and only while they are open. Without an application there is no console to
 // repaint, so a request that cannot be queued loses nothing.
+// A console that is not open asks for nothing, and a request that comes while one for the
+// same console still waits on the main thread is part of that one (it repaints what stands
+// then): a tick that places and starts 500 tasks, with a log line and repaints for each, does
+// not wake the main thread a thousand times.
+std::atomic<bool> gConsoleShown[3];
+std::atomic<bool> gRepaintWaiting[3];
+std::atomic<bool> gLogScrollWaiting{false};
+
 void PostConsoleRepaint(ConsoleKind console) {
-    (void)RunOnWindowThread([console] {
-        if (MainWindow* main = MainWindowInstance(); main != nullptr) {
-            if (ConsoleClient* client = main->ConsoleClientOf(console); client != nullptr) {
-                client->Invalidate();
+    std::atomic<bool>& waiting = gRepaintWaiting[static_cast<int>(console)];
+    if (!gConsoleShown[static_cast<int>(console)] || waiting.exchange(true)) {
+        return;
+    }
+    if (RunOnWindowThread([console, &waiting] {
+            waiting = false;
+            if (MainWindow* main = MainWindowInstance(); main != nullptr) {
+                if (ConsoleClient* client = main->ConsoleClientOf(console); client != nullptr) {
+                    client->Invalidate();
+                }
             }
-        }
-    });
+        }) != 0) {
+        waiting = false;
+    }
 }
 
 void PostLogConsoleScroll() {
-    (void)RunOnWindowThread([] {
-        if (MainWindow* main = MainWindowInstance(); main != nullptr) {
-            if (ConsoleClient* client = main->ConsoleClientOf(ConsoleKind::Log); client != nullptr) {
-                client->NewLineLogged();
+    if (!gConsoleShown[static_cast<int>(ConsoleKind::Log)] || gLogScrollWaiting.exchange(true)) {
+        return;
+    }
+    if (RunOnWindowThread([] {
+            gLogScrollWaiting = false;
+            if (MainWindow* main = MainWindowInstance(); main != nullptr) {
+                if (ConsoleClient* client = main->ConsoleClientOf(ConsoleKind::Log); client != nullptr) {
+                    client->NewLineLogged();
+                }
             }
-        }
-    });
+        }) != 0) {
+        gLogScrollWaiting = false;
+    }
 }
 
 int NotebookIndex(char letter) {
@@ -227,6 +249,9 @@ MainWindow::MainWindow(const QString& title) : ControlWindow(this), client_(new 
 MainWindow::~MainWindow() {
     SetLogLineListener(nullptr);
     SetConsoleRepaintHook(nullptr);
+    for (std::atomic<bool>& shown : gConsoleShown) {
+        shown = false;
+    }
     if (gMainWindowInstance == this) {
         gMainWindowInstance = nullptr;
     }
@@ -436,6 +461,7 @@ void MainWindow::OpenConsole(ConsoleKind console) {
     }
     client_->addSubWindow(frame);
     consoles_[IndexOf(console)] = frame;
+    gConsoleShown[IndexOf(console)] = true;
     gParms |= identity.parmsBit;
     static const int kOpened[] = {14065, 14067, 14069};
     WriteLogLine(QelString(kOpened[IndexOf(console)]).c_str());
@@ -461,6 +487,7 @@ void MainWindow::CloseConsole(ConsoleKind console) {
         delete frame;
     }
     consoles_[IndexOf(console)] = nullptr;
+    gConsoleShown[IndexOf(console)] = false;
     gParms &= static_cast<uint8_t>(~identity.parmsBit);
     static const int kClosed[] = {14064, 14066, 14068};
     WriteLogLine(QelString(kClosed[IndexOf(console)]).c_str());
