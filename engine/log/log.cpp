@@ -42,10 +42,11 @@ std::atomic<LogLineListener> gLogLineListener{nullptr};
 
 // The log is made durable in groups. Every line is written at once with a plain write, so the
 // system holds it as soon as WriteLogLine returns (a killed scheduler loses nothing); one
-// fdatasync then puts the lines written so far on the disk: kDurableWithin after the first
-// line of a burst (the flusher thread), before a request that logged is answered, at a switch
-// to another log file and at the close.
-constexpr auto kDurableWithin = std::chrono::milliseconds(100);
+// fdatasync then puts the lines written so far on the disk: kSyncAfter after the first line of
+// a burst (the flusher thread), which leaves the sync itself 20 ms to be done within 100 ms of
+// that line, before a request that logged is answered, at a switch to another log file and at
+// the close.
+constexpr auto kSyncAfter = std::chrono::milliseconds(80);
 
 // Held around one fdatasync of the log and around a switch of its descriptor, so that no sync
 // meets a descriptor being closed. Taken before gLogLock, never while it is held.
@@ -61,7 +62,7 @@ std::chrono::steady_clock::time_point gBurstStart;
 thread_local uint64_t tOwnLastLine = 0;
 
 // The flusher: a thread that sleeps without a time-out while every line is durable, and until
-// kDurableWithin after the first line while a burst waits. It runs while a log file is open.
+// kSyncAfter after the first line while a burst waits. It runs while a log file is open.
 // Its state is under gLogLock; gFlusherControl serialises its start and its stop.
 std::mutex gFlusherControl;
 std::condition_variable gBurstBegun;
@@ -204,7 +205,7 @@ void FlushBursts() {
             gBurstBegun.wait(hold);
             continue;
         }
-        const auto due = gBurstStart + kDurableWithin;
+        const auto due = gBurstStart + kSyncAfter;
         if (std::chrono::steady_clock::now() < due) {
             gBurstBegun.wait_until(hold, due);
             continue;
