@@ -87,16 +87,22 @@ constexpr char RecordKindOf(const LinkNode*) { return RECORD_LINK; }
 constexpr char RecordKindOf(const QueuedTaskNode*) { return RECORD_QUEUED_TASK; }
 constexpr char RecordKindOf(const InterruptedTaskNode*) { return RECORD_INTERRUPTED_TASK; }
 
+// The prefix of a node's record: its kind and stored length.
+template <typename Node>
+DataRecordPrefix RecordPrefixOf(const Node& node) {
+    DataRecordPrefix prefix{};
+    prefix.kind = RecordKindOf(&node);
+    prefix.length = static_cast<int32_t>(sizeof(node.rec));
+    return prefix;
+}
+
 // Writes a node's stored part at its data offset (appending it when it has none) and keeps the
 // new offset in the node; after a failure the node keeps the offset it had. The result is that
 // of WriteDataRecord.
 template <typename Node>
 [[nodiscard]] int32_t WriteNodeRecord(Node& node) {
-    DataRecordPrefix prefix{};
-    prefix.kind = RecordKindOf(&node);
-    prefix.length = static_cast<int32_t>(sizeof(node.rec));
     int32_t writtenAt = 0;
-    const int32_t rc = WriteDataRecord(prefix, &node.rec, node.dataOffset, &writtenAt);
+    const int32_t rc = WriteDataRecord(RecordPrefixOf(node), &node.rec, node.dataOffset, &writtenAt);
     if (rc == 0) node.dataOffset = writtenAt;
     return rc;
 }

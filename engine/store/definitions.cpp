@@ -262,28 +262,27 @@ int32_t AddTaskDefinition(TaskNode* task, ChangeSource source) {
     MarkBusy(task->busy, source);
     const bool hadId = task->rec.id != 0;
     if (!hadId) task->rec.id = gMaxTaskId + 1;
-    // The links first, so that the task never stands in the file without them. Once a link
-    // went out with the new id (a failed rewrite in place may have reached the disk in part;
-    // a failed append leaves nothing), that id is taken even if the task itself fails: no
-    // later task may inherit such a link before the next load drops it.
-    int32_t rc = 0;
-    for (LinkNode* link = task->firstLink; link != nullptr && rc == 0; link = link->nextInTask) {
-        const int32_t taskId = link->rec.taskId;
-        const bool inPlace = link->dataOffset != 0;
-        link->rec.taskId = task->rec.id;
-        const bool written = WriteNodeRecord(*link) == 0;
-        if (!written) {
-            link->rec.taskId = taskId;
-            rc = RC_DATA_FILE_WRITE_FAILED;
-        }
-        if ((written || inPlace) && task->rec.id > gMaxTaskId) gMaxTaskId = task->rec.id;
+    // The links and the task in one group, the links first (so that, should the journal be
+    // lost, the task never stands in the file without them): all of them land, or none.
+    std::vector<LinkNode*> links;
+    for (LinkNode* link = task->firstLink; link != nullptr; link = link->nextInTask) links.push_back(link);
+    std::vector<int32_t> oldTaskIds;
+    std::vector<RecordWrite> writes;
+    std::vector<int32_t> offsets(links.size() + 1, 0);
+    for (size_t i = 0; i < links.size(); ++i) {
+        oldTaskIds.push_back(links[i]->rec.taskId);
+        links[i]->rec.taskId = task->rec.id;
+        writes.push_back({RecordPrefixOf(*links[i]), &links[i]->rec, links[i]->dataOffset, &offsets[i]});
     }
-    if (rc == 0 && WriteNodeRecord(*task) != 0) rc = RC_DATA_FILE_WRITE_FAILED;
-    if (rc != 0) {
-        if (!hadId && task->rec.id > gMaxTaskId) task->rec.id = 0;
+    writes.push_back({RecordPrefixOf(*task), &task->rec, task->dataOffset, &offsets[links.size()]});
+    if (WriteDataRecords(writes.data(), writes.size()) != 0) {
+        for (size_t i = 0; i < links.size(); ++i) links[i]->rec.taskId = oldTaskIds[i];
+        if (!hadId) task->rec.id = 0;
         task->busy = 0;
-        return rc;
+        return RC_DATA_FILE_WRITE_FAILED;
     }
+    for (size_t i = 0; i < links.size(); ++i) links[i]->dataOffset = offsets[i];
+    task->dataOffset = offsets[links.size()];
     if (task->rec.id > gMaxTaskId) gMaxTaskId = task->rec.id;
     AddTaskAtHead(task);
     ++gTaskCount;

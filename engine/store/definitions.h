@@ -52,8 +52,9 @@ enum class ChangeSource { Request, Dialog };
 
 // Tasks. The add lists a task node that is not listed yet (built by a request, or the
 // notebook's new task or copy with the links it already has): it gets the next task id unless
-// it has one, its links are written with that id and then the task itself, so a crash between
-// leaves only links without a task. After a failure the node is the caller's again, unlisted.
+// it has one, and its links (with that id) and the task itself are written in one group, the
+// links first. After a failure none of them changed in the file, and the node is the caller's
+// again, unlisted, with its links as they were.
 // The modify writes rec into the listed task. The removal refuses a task that a Job
 // Termination event watches (RC_TASK_IS_DEPENDENCY) and takes the task's links, its waiting
 // entries and its place in the running-task records with it.

@@ -62,10 +62,7 @@ std::vector<bool> WriteTogether(const std::vector<Node*>& nodes) {
     std::vector<RecordWrite> writes;
     std::vector<int32_t> offsets(nodes.size(), 0);
     for (size_t i = 0; i < nodes.size(); ++i) {
-        DataRecordPrefix prefix{};
-        prefix.kind = RecordKindOf(nodes[i]);
-        prefix.length = static_cast<int32_t>(sizeof nodes[i]->rec);
-        writes.push_back({prefix, &nodes[i]->rec, nodes[i]->dataOffset, &offsets[i]});
+        writes.push_back({RecordPrefixOf(*nodes[i]), &nodes[i]->rec, nodes[i]->dataOffset, &offsets[i]});
     }
     std::vector<bool> written(nodes.size(), true);
     if (writes.empty()) return written;

@@ -19,6 +19,10 @@ enum class DataFileFault { None = 0, Fail = 1, Kill = 2, Short = 3, Torn = 4, Cu
 // The fault of this process from now on.
 void SetDataFileFault(DataFileFault fault);
 
+// The fault of this process once the next `writes` writes to QEL.DAT have gone through, to
+// strike a later write of a group.
+void SetDataFileFaultAfter(DataFileFault fault, int writes);
+
 // The library to preload into a real qel and the variable naming its control file.
 extern const char* const kDataFileFaultLibrary;
 inline constexpr const char kDataFileFaultVariable[] = "QEL_DATA_FILE_FAULT";

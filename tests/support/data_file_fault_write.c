@@ -25,7 +25,18 @@ enum { FAULT_NONE = 0, FAULT_FAIL = 1, FAULT_KILL = 2, FAULT_SHORT = 3, FAULT_TO
 
 static atomic_int set_fault = FAULT_NONE;
 
-void qel_set_data_file_fault(int fault) { atomic_store(&set_fault, fault); }
+/* Writes to QEL.DAT that go through before the fault set in the test program strikes. */
+static atomic_int pass_first = 0;
+
+void qel_set_data_file_fault(int fault) {
+    atomic_store(&pass_first, 0);
+    atomic_store(&set_fault, fault);
+}
+
+void qel_set_data_file_fault_after(int fault, int writes) {
+    atomic_store(&pass_first, writes);
+    atomic_store(&set_fault, fault);
+}
 
 /* The control file's text that last fired a "short" fault. */
 static char fired_text[64];
@@ -95,6 +106,7 @@ ssize_t write(int fd, const void* data, size_t size) {
     if (!is_data_file(fd)) return real_write(fd, data, size);
     if (fault == FAULT_NONE) fault = file_fault();
     if (fault == FAULT_NONE) return real_write(fd, data, size);
+    if (atomic_load(&pass_first) > 0 && atomic_fetch_sub(&pass_first, 1) > 0) return real_write(fd, data, size);
     if (fault == FAULT_FAIL) {
         errno = ENOSPC;
         return -1;

@@ -81,6 +81,42 @@ TEST_F(TaskNotebookOnAFullDisk, ASaveAndADeleteCutShortLeaveTheTaskAndTheFileAsT
     EXPECT_EQ(Lines(), lines);
 }
 
+// A new task whose link the Dependencies page has stored already: the save writes the link
+// with the new id and then the task; when the task's write is cut short, the link's is put
+// back as well, and the id is not used up.
+TEST_F(TaskNotebookOnAFullDisk, ANewTaskWhoseOwnWriteIsCutShortLeavesItsLinkAsItWas) {
+    AddEvent(1, "SIG", EVENT_SIGNAL);
+    ScheduleTaskWindow* w = Open();
+    Turn(DLG_TASK_SELECT)->ClickControl(ID_NEW_TASK);
+    Pump();
+    PageOf(DLG_TASK_NAMES)->SetControlText(ID_TASK_NAME, "NEWONE");
+    Turn(DLG_TASK_PROGRAM)->SetControlText(ID_PROGRAM_NAME, "/bin/true");
+    ControlWindow* deps = Turn(DLG_TASK_DEPENDENCIES);
+    deps->ListSelect(ID_DEFINED_EVENTS, 0);
+    deps->ClickControl(ID_ADD_LINK);
+    const std::vector<uint8_t> file = FileBytes();
+    const int32_t maxTaskId = gMaxTaskId;
+
+    qeltest::SetDataFileFaultAfter(qeltest::DataFileFault::Short, 1);
+    w->Command(CMD_SAVE_CHANGES);
+    EXPECT_TRUE(w->EditState().EditingOwnRecord());
+    EXPECT_TRUE(FileBytes() == file);
+    {
+        std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+        EXPECT_EQ(FindTaskByName("NEWONE"), nullptr);
+        EXPECT_EQ(gMaxTaskId, maxTaskId);
+    }
+
+    qeltest::SetDataFileFault(qeltest::DataFileFault::None);
+    w->Command(CMD_SAVE_CHANGES);
+    std::lock_guard<std::recursive_mutex> hold(gEngineLock);
+    TaskNode* saved = FindTaskByName("NEWONE");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved->firstLink, nullptr);
+    EXPECT_EQ(saved->firstLink->rec.taskId, saved->rec.id);
+    EXPECT_EQ(saved->rec.id, maxTaskId + 1);
+}
+
 TEST_F(TaskNotebookOnAFullDisk, SavesDeletesAndLinksChangeNothing) {
     TaskNode* listed = AddTask(1, "LISTED");
     AddEvent(1, "SIG", EVENT_SIGNAL);
