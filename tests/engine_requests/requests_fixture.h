@@ -61,7 +61,7 @@ TaskEventLinkData NewLink(std::string_view task, std::string_view event);
 template <size_t N>
 void Put(char (&field)[N], std::string_view text) {
     std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+    if (!text.empty()) std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
 }
 
 // The bytes of a record as they are stored.
