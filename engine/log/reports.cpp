@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -57,12 +58,9 @@ public:
         if (column >= REPORT_WIDTH) return *this;
         if (text.size() > maxLength) text = text.substr(0, maxLength);
         if (text.size() > REPORT_WIDTH - column) text = text.substr(0, REPORT_WIDTH - column);
-        if (text_.size() < column) text_.resize(column, ' ');
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = BlankIfControl(text[i]);
-            if (column + i < text_.size()) text_[column + i] = c;
-            else text_.push_back(c);
-        }
+        blankTo(column);
+        for (size_t i = 0; i < text.size(); ++i) text_[column + i] = BlankIfControl(text[i]);
+        if (column + text.size() > size_) size_ = column + text.size();
         return *this;
     }
 
@@ -78,15 +76,23 @@ public:
     }
 
     Line& blankTo(size_t width) {
-        if (text_.size() < width) text_.resize(width, ' ');
+        width = std::min<size_t>(width, REPORT_WIDTH);
+        if (size_ < width) {
+            std::memset(text_ + size_, ' ', width - size_);
+            size_ = width;
+        }
         return *this;
     }
 
-    std::string full() { return blankTo(REPORT_WIDTH).text_; }
-    std::string ended() const { return text_; }
+    // The line blank-padded to the report's width, or ended after its last text; both are
+    // valid while the line is.
+    std::string_view full() { return blankTo(REPORT_WIDTH).ended(); }
+    std::string_view ended() const { return {text_, size_}; }
 
 private:
-    std::string text_;
+    // A line never passes the report's width, so it is built in place, without the heap.
+    char text_[REPORT_WIDTH];
+    size_t size_ = 0;
 };
 
 void AddLine(ReportOutput& out, std::string_view text) {
@@ -159,10 +165,10 @@ void NothingDefined(ReportOutput& out, int textId, bool blankLines) {
 }
 
 // A line that ends with its field when the field is shorter than the room left for it.
-std::string LabelledField(int labelId, size_t column, std::string_view field, size_t room) {
+void AddLabelledField(ReportOutput& out, int labelId, size_t column, std::string_view field, size_t room) {
     Line line;
     line.put(0, Text(labelId)).blankTo(column).put(column, field, room);
-    return field.size() >= room ? line.full() : line.ended();
+    AddLine(out, field.size() >= room ? line.full() : line.ended());
 }
 
 // The link lines of the event and task reports: the label on the first line only, the name
@@ -197,8 +203,8 @@ void AddMonthsLine(ReportOutput& out, const RunCalendar& calendar) {
 
 // The grid header lines, the dashes and the day grid of a run calendar.
 void AddDayGrid(ReportOutput& out, const RunCalendar& calendar) {
-    AddLine(out, std::string(Text(12022)));
-    AddLine(out, std::string(Text(12023)));
+    AddLine(out, Text(12022));
+    AddLine(out, Text(12023));
     AddLine(out, "     ------- ------------------------------- -----");
     std::string grid(REPORT_WIDTH, ' ');
     for (int weekday = 0; weekday < 7; ++weekday) grid[5 + weekday] = DayCodeLetter(calendar.weekdayCode(weekday));
@@ -263,7 +269,7 @@ void AddEvent(ReportOutput& out, const EventCopy& event) {
         AddLine(out, description.size() >= 45 ? line.full() : line.ended());
     }
     if (rec.type == EVENT_FILE_MODIFICATION || rec.type == EVENT_FILE_MISSING) {
-        AddLine(out, LabelledField(12061, 25, FieldText(rec.fileSpec), 53));
+        AddLabelledField(out, 12061, 25, FieldText(rec.fileSpec), 53);
     }
     if (rec.type == EVENT_FILE_MODIFICATION) {
         static constexpr struct {
@@ -327,10 +333,10 @@ void AddTask(ReportOutput& out, const TaskCopy& task) {
         PutEligibleRange(line, rec.rules, rec.maxConcurrentRuns);
         AddLine(out, line.full());
     }
-    AddLine(out, LabelledField(12033, 24, FieldText(rec.description), 54));
-    AddLine(out, LabelledField(12019, 24, FieldText(rec.program), 54));
-    AddLine(out, LabelledField(12020, 24, FieldText(rec.parameters), 54));
-    AddLine(out, LabelledField(12021, 24, FieldText(rec.workingDirectory), 54));
+    AddLabelledField(out, 12033, 24, FieldText(rec.description), 54);
+    AddLabelledField(out, 12019, 24, FieldText(rec.program), 54);
+    AddLabelledField(out, 12020, 24, FieldText(rec.parameters), 54);
+    AddLabelledField(out, 12021, 24, FieldText(rec.workingDirectory), 54);
     {
         // A job queue that is no longer defined shows no name.
         Line line;
@@ -379,7 +385,7 @@ void AddJobQueue(ReportOutput& out, const ReportKind& kind, const JobQueueCopy& 
         PutEligibleRange(line, rec.rules, rec.maxRunningTasks);
         AddLine(out, line.full());
     }
-    AddLine(out, LabelledField(12033, 24, FieldText(rec.description), 54));
+    AddLabelledField(out, 12033, 24, FieldText(rec.description), 54);
     AddMonthsLine(out, rec.rules.calendar);
     AddDayGrid(out, rec.rules.calendar);
     AddLine(out, std::string());
@@ -563,6 +569,11 @@ ReportOutput BuildReport(const ReportKind& kind) {
         default: queues = CopyJobQueues(); break;
         }
     }
+    // About a line of the report's width for each line a record takes, so that the text is
+    // not moved again and again while it grows.
+    constexpr size_t kLineBytes = REPORT_WIDTH + 2;
+    out.text.reserve(kLineBytes * (64 + 2 * holidays.size() + 16 * events.size() + 16 * tasks.size() +
+                                   16 * queues.size()));
     switch (kind.message) {
     case UM_REPORT_HOLIDAYS: BuildHolidayReport(out, holidays); break;
     case UM_REPORT_EVENTS: BuildEventReport(out, events); break;
