@@ -332,10 +332,20 @@ const std::vector<Job> kJobs = {
              }
          }
          ASSERT_EQ(starts.size(), 5u);
-         EXPECT_EQ(std::set<std::string>(starts.begin(), starts.begin() + 2), (std::set<std::string>{"B", "D"}));
-         EXPECT_EQ(std::vector<std::string>(starts.begin() + 2, starts.end()),
-                   (std::vector<std::string>{"C", "E", "A"}));
          EXPECT_EQ(most, 2);
+         // The order of the starts is the scheduler's, as its log has them: two programs started
+         // in one pass may write their lines of jobs.ran in either order.
+         std::vector<std::string> started;
+         for (const std::string& line : Lines(run.Read("QEL.LOG"))) {
+             const size_t at = line.find("Task JOB");
+             if (at != std::string::npos && line.find(") started.", at) != std::string::npos)
+                 started.push_back(line.substr(at + 8, 1));
+         }
+         ASSERT_EQ(started.size(), 5u) << run.Read("QEL.LOG");
+         EXPECT_EQ(std::set<std::string>(started.begin(), started.begin() + 2), (std::set<std::string>{"B", "D"}));
+         EXPECT_EQ(std::vector<std::string>(started.begin() + 2, started.end()),
+                   (std::vector<std::string>{"C", "E", "A"}))
+             << run.Read("QEL.LOG");
      }},
     // A file that appears starts IMPORT; the next file that appears starts it again.
     {"FileAppears", "file-appears", "", 200s, "",
