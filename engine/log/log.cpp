@@ -171,6 +171,13 @@ void ReportWriteFailure(int messageNumber, int code, int line, bool log) {
 // negated system error of the failed sync, which was shown. Lines of a failed sync count as
 // done, so a disk that fails is not asked again and again for the same lines.
 int SyncLogLinesUpTo(uint64_t upTo) {
+    // Lines that are durable already wait for nothing, not even a sync that runs now.
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        if (gLinesDurable >= upTo || gLinesDurable >= gLinesWritten) {
+            return 0;
+        }
+    }
     int fd;
     uint64_t written;
     std::unique_lock<std::mutex> syncing(gLogSyncLock);
