@@ -10,6 +10,10 @@
 #include <mutex>
 #include <unordered_set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "engine/log/report_box.h"
 #include "engine/store/lists.h"
 
@@ -42,7 +46,23 @@ FreeBlock* gFreeBlocks = nullptr;
 uint8_t* gUnused = nullptr;             // the newest chunk's blocks not handed out yet
 uint8_t* gUnusedEnd = nullptr;
 
+std::size_t gBlockSize = 0;              // every block of the arena has the task node's size
+
 std::size_t BlockSize(std::size_t size) { return (size + kBlockAlign - 1) / kBlockAlign * kBlockAlign; }
+
+// Under AddressSanitizer a block given back is marked unusable until it is handed out again, so
+// that a use after free of a task node is caught as it would be on the heap.
+void MarkGivenBack([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(block, gBlockSize);
+#endif
+}
+
+void MarkHandedOut([[maybe_unused]] void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, gBlockSize);
+#endif
+}
 
 // Maps twice the chunk size and keeps the aligned chunk inside it.
 uint8_t* MapChunk() {
@@ -66,8 +86,10 @@ void* AllocTaskNodeBlock(size_t size) {
     void* block = nullptr;
     {
         std::lock_guard<std::mutex> hold(gArenaLock);
+        gBlockSize = blockSize;
         if (gFreeBlocks != nullptr) {
             block = gFreeBlocks;
+            MarkHandedOut(block);
             gFreeBlocks = gFreeBlocks->next;
         } else {
             if (gUnused == nullptr || static_cast<std::size_t>(gUnusedEnd - gUnused) < blockSize) {
@@ -102,6 +124,7 @@ void FreeTaskNodeBlock(void* block) {
             auto* freed = static_cast<FreeBlock*>(block);
             freed->next = gFreeBlocks;
             gFreeBlocks = freed;
+            MarkGivenBack(freed);
             return;
         }
     }
